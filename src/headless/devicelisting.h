@@ -19,7 +19,11 @@ QString holderText(qint64 pid, const QString &program);
 // Lists every HID device the backend enumerates: its node, product string
 // and USB ids, whether it is the module (DeviceLink's rule), and whether it
 // opens for reading and writing (opened and released at once). A module
-// that does not open gets its node's permissions and the udev rule that
-// grants access. A module another program holds is shown as in use by that
-// program and not opened. Plain English text; thread of the backend.
-ListingStatus listDevices(HidBackend &backend, QTextStream &out);
+// that opens is asked who it is, under its lock, and shows its serial
+// number, identification and version; one that does not open gets its
+// node's permissions and the udev rule that grants access. A module
+// another program holds is shown as in use by that program and not opened.
+// With `device` (a node, serial number or identification) only the modules
+// that answer to it are listed. Plain English text; thread of the backend;
+// blocks up to a second for a module that does not answer.
+ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &device = {});
