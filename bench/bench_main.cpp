@@ -16,9 +16,9 @@
 #include "programwindows.h"
 #include "recordfile.h"
 #include "recordforwarder.h"
+#include "recordline.h"
 #include "recordmessage.h"
 #include "recordqueue.h"
-#include "recordline.h"
 #include "simulatedbackend.h"
 #include "valueformat.h"
 
@@ -42,7 +42,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // CPU time of this thread: other builds share the machine's two cores, and
 // wall time then measures them too.
@@ -403,7 +404,6 @@ qint64 monotonicNs()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-
 double mib(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
@@ -516,8 +516,8 @@ int chartHourChild(int argc, char *argv[])
     }
     page->plot()->replot(QCustomPlot::rpImmediateRefresh);
     QApplication::processEvents();
-    std::printf("%lld %lld %lld %lld\n", startedPeak, qint64(statusBytes("VmHWM")), qint64(statusBytes("VmRSS")),
-                qint64(page->plot()->sampleCount()));
+    std::printf("%lld %lld %lld %lld\n", startedPeak, qint64(statusBytes("VmHWM")),
+                qint64(statusBytes("VmRSS")), qint64(page->plot()->sampleCount()));
     session->shutDown();
     return 0;
 }

@@ -16,6 +16,8 @@ inline std::size_t statusBytes(const char *field)
     const QByteArray prefix = QByteArray(field) + ':';
     for (const QByteArray &line : status.readAll().split('\n'))
         if (line.startsWith(prefix))
-            return std::size_t(line.mid(prefix.size()).trimmed().split(' ').value(0).toULongLong()) * 1024;
+            return std::size_t(
+                       line.mid(prefix.size()).trimmed().split(' ').value(0).toULongLong()) *
+                   1024;
     return 0;
 }

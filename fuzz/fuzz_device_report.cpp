@@ -4,8 +4,8 @@
 // sees the poll state the one before left.
 #include "fuzzcheck.h"
 
-#include "devicelink.h"
 #include "deviceinforeport.h"
+#include "devicelink.h"
 #include "deviceprotocol.h"
 #include "livevalues.h"
 #include "protocolcodes.h"
@@ -20,7 +20,8 @@
 #include <optional>
 #include <thread>
 
-namespace {
+namespace
+{
 
 struct Rig {
     SimulatedBackend backend;
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
-namespace {
+namespace
+{
 
 // The command a report's handler sends next, if any: the start-up chain and
 // the read-back after a write or a factory reset.
@@ -152,8 +154,8 @@ void handleOne(quint8 reportId, const QByteArray &payload)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                     qsizetype(size));
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     qsizetype start = 0;
     while (start < input.size()) {
         qsizetype end = input.indexOf(QByteArray::fromRawData(Separator, SeparatorSize), start);

@@ -16,7 +16,8 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 QTemporaryDir *tempDir = nullptr;
 
@@ -141,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<Name> names;
     for (std::size_t n = 0; n < 3; ++n) {
         const std::size_t pick = n < size ? data[size - 1 - n] : n;
-        names.push_back({OptionsSection, QString::fromLatin1(OptionsKeys[pick % OptionsKeys.size()].name)});
+        names.push_back(
+            {OptionsSection, QString::fromLatin1(OptionsKeys[pick % OptionsKeys.size()].name)});
     }
     QByteArray fileSection, fileKey;
     namesIn(content, fileSection, fileKey);
@@ -188,8 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t n = 0; n < names.size(); ++n) {
         if (!plainName(names[n].section.toUtf8()) || !plainName(names[n].key.toUtf8()))
             continue; // byte-wise and QString case folding part ways outside ASCII
-        const bool same = QString::compare(names[n].section, written.section, Qt::CaseInsensitive) == 0 &&
-                          QString::compare(names[n].key, written.key, Qt::CaseInsensitive) == 0;
+        const bool same =
+            QString::compare(names[n].section, written.section, Qt::CaseInsensitive) == 0 &&
+            QString::compare(names[n].key, written.key, Qt::CaseInsensitive) == 0;
         if (!same)
             FUZZ_CHECK(profile.readString(names[n].section, names[n].key, QStringLiteral("\x01")) ==
                        before[n]);

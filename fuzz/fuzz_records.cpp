@@ -20,7 +20,8 @@
 #include <initializer_list>
 #include <utility>
 
-namespace {
+namespace
+{
 
 using Range = std::pair<int, int>; // [first, last) byte offsets
 
@@ -184,12 +185,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const QByteArray payload(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     switch (data[0] % 6) {
-    case 0: liveValues(payload); break;
-    case 1: deviceInfo(payload); break;
-    case 2: tensSettings(payload); break;
-    case 3: otherSettings(payload); break;
-    case 4: calibration(payload); break;
-    case 5: commandReport(payload); break;
+    case 0:
+        liveValues(payload);
+        break;
+    case 1:
+        deviceInfo(payload);
+        break;
+    case 2:
+        tensSettings(payload);
+        break;
+    case 3:
+        otherSettings(payload);
+        break;
+    case 4:
+        calibration(payload);
+        break;
+    case 5:
+        commandReport(payload);
+        break;
     }
     return 0;
 }

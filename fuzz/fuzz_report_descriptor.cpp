@@ -10,7 +10,8 @@
 #include <map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // What the parser must find, computed without its shortcuts: sums in 128
 // bits, so no cap is needed, and items walked one by one.
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(lengths.numbered == e.numbered);
-    const bool tooLong = e.input > HidReportLengths::MaxLength || e.output > HidReportLengths::MaxLength;
+    const bool tooLong =
+        e.input > HidReportLengths::MaxLength || e.output > HidReportLengths::MaxLength;
     FUZZ_CHECK(lengths.tooLong == tooLong);
     if (!tooLong) {
         FUZZ_CHECK(lengths.input == int(e.input));

@@ -17,7 +17,8 @@
 #include <limits>
 #include <string>
 
-namespace {
+namespace
+{
 
 const QLocale &localeFor(std::uint8_t pick)
 {
@@ -52,7 +53,8 @@ bool parseFormatted(const QString &text, const QLocale &locale, long double &val
     plain.replace(locale.exponential(), QStringLiteral("e"), Qt::CaseInsensitive);
     plain.replace(u'E', u'e'); // Qt writes 'E' whatever the locale's own symbol
     for (QChar c : plain)
-        if (!(c.isDigit() && c.unicode() < 0x80) && c != u'.' && c != u'-' && c != u'+' && c != u'e')
+        if (!(c.isDigit() && c.unicode() < 0x80) && c != u'.' && c != u'-' && c != u'+' &&
+            c != u'e')
             return false;
     const std::string ascii = plain.toStdString();
     char *end = nullptr;
@@ -74,8 +76,8 @@ void checkFormat(double value, int decimals, int significant, const QLocale &loc
         significant = 8;
     if (!std::isfinite(value)) {
         FUZZ_CHECK(text == (std::isnan(value) ? QStringLiteral("NaN")
-                                              : value < 0 ? QStringLiteral("-INF")
-                                                          : QStringLiteral("INF")));
+                            : value < 0       ? QStringLiteral("-INF")
+                                              : QStringLiteral("INF")));
         return;
     }
     const int places = std::clamp(decimals, 0, 18);
@@ -170,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const float reported = float(number);
     if (std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max()) {
         const QString shown = formatFixed(double(reported), decimals, locale);
-        FuzzContext shownContext([&] { std::fprintf(stderr, "shown \"%s\"\n", qPrintable(shown)); });
+        FuzzContext shownContext(
+            [&] { std::fprintf(stderr, "shown \"%s\"\n", qPrintable(shown)); });
         const FloatFieldCheck read = checkFloatText(shown, decimals, min, max, locale);
         FUZZ_CHECK(read.converted);
         FUZZ_CHECK(read.text == shown);

@@ -32,14 +32,14 @@ private:
 };
 
 // A broken invariant aborts, so libFuzzer keeps the input as a crash artifact.
-#define FUZZ_CHECK(condition)                                                            \
-    do {                                                                                 \
-        if (!(condition)) {                                                              \
-            std::fprintf(stderr, "fuzz check failed: %s at %s:%d\n", #condition, __FILE__, \
-                         __LINE__);                                                      \
-            FuzzContext::printAll();                                                     \
-            std::abort();                                                                \
-        }                                                                                \
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "fuzz check failed: %s at %s:%d\n", #condition, __FILE__,         \
+                         __LINE__);                                                                \
+            FuzzContext::printAll();                                                               \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 // Floats compare by their bits: NaN equals the same NaN, 0 and -0 differ.

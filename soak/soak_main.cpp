@@ -9,9 +9,9 @@
 #include "application.h"
 #include "chartpage.h"
 #include "chartplot.h"
-#include "modulesession.h"
 #include "dialogs.h"
 #include "fonts.h"
+#include "modulesession.h"
 #include "processmemory.h"
 #include "programsettings.h"
 #include "programwindows.h"
@@ -48,7 +48,8 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-namespace {
+namespace
+{
 
 // Bytes the program holds on the heap. A sanitizer replaces malloc, so
 // mallinfo2 would see nothing; its allocator counts instead.
@@ -61,7 +62,6 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 #endif
 }
-
 
 double mib(double bytes)
 {

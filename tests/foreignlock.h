@@ -16,8 +16,8 @@ public:
     ForeignLock(const QString &node, const QByteArray &holderLine)
     {
         QDir().mkpath(ModuleLock::directory());
-        const QByteArray path =
-            QFile::encodeName(ModuleLock::directory() + QLatin1Char('/') + ModuleLock::fileName(node));
+        const QByteArray path = QFile::encodeName(ModuleLock::directory() + QLatin1Char('/') +
+                                                  ModuleLock::fileName(node));
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         struct flock lock = {};
         lock.l_type = F_WRLCK;

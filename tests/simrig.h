@@ -24,12 +24,12 @@ struct SimRig {
     std::unique_ptr<SessionPresenter> presenter;
     DeviceLink *link = nullptr;         // the session's
     DeviceProtocol *protocol = nullptr; // the session's
-    QTemporaryDir settingsDir; // windows built on this rig keep their config.ini here
-    QStringList statusTexts; // ConnectionStatus texts, in order
+    QTemporaryDir settingsDir;          // windows built on this rig keep their config.ini here
+    QStringList statusTexts;            // ConnectionStatus texts, in order
     bool statusActive = false;
-    QStringList messages;    // Label_Status texts
+    QStringList messages; // Label_Status texts
     QString identity;
-    QString hint;            // ConnectionStatus's tooltip
+    QString hint; // ConnectionStatus's tooltip
 
     // Creates the session; the forced first device change runs from the event loop.
     void start()

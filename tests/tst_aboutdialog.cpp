@@ -77,11 +77,14 @@ void TestAboutDialog::layout_data()
     QTest::addColumn<QString>("font");
     QTest::newRow("text") << "Info" << QRect(7, 8, 461, 105) << QString() << "Calibri";
     QTest::newRow("logo") << "Image2" << QRect(16, 119, 81, 81) << QString() << "MS Sans Serif";
-    QTest::newRow("company") << "Label1" << QRect(131, 120, 330, 16) << "Nazwa producenta" << "Calibri";
-    QTest::newRow("site") << "Label2" << QRect(131, 136, 330, 16) << "site:     www.example.com" << "Calibri";
+    QTest::newRow("company") << "Label1" << QRect(131, 120, 330, 16) << "Nazwa producenta"
+                             << "Calibri";
+    QTest::newRow("site") << "Label2" << QRect(131, 136, 330, 16) << "site:     www.example.com"
+                          << "Calibri";
     QTest::newRow("e-mail") << "Label3" << QRect(131, 152, 330, 16) << "email:  kontakt@example.com"
                             << "Calibri";
-    QTest::newRow("close") << "BitBtn1" << QRect(183, 183, 106, 37) << "Zamknij" << "MS Sans Serif";
+    QTest::newRow("close") << "BitBtn1" << QRect(183, 183, 106, 37) << "Zamknij"
+                           << "MS Sans Serif";
 }
 
 void TestAboutDialog::layout()

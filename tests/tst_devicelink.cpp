@@ -7,7 +7,8 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 const QString NoConnection = QString::fromUtf8("Brak połączenia");
 const QString Disconnected = QString::fromUtf8("Rozłączony");
 const QString Connected = QString::fromUtf8("Połączony");
@@ -45,7 +46,8 @@ private slots:
 
 void TestDeviceLink::displayNames()
 {
-    QCOMPARE(HidDevice::displayName({"p", 0x1234, 0x00AB, ""}), QString("Device VID=1234 PID=00AB"));
+    QCOMPARE(HidDevice::displayName({"p", 0x1234, 0x00AB, ""}),
+             QString("Device VID=1234 PID=00AB"));
     QCOMPARE(HidDevice::displayName({"p", 0x1234, 0x00AB, "KLV57"}), QString("KLV57"));
     QVERIFY(DeviceLink::isModule({"p", 0x1234, 0x00AB, "KLV57"}));
     QVERIFY(!DeviceLink::isModule({"p", 0x1234, 0x00AB, "KLV57 "}));
@@ -54,25 +56,24 @@ void TestDeviceLink::displayNames()
 
 void TestDeviceLink::stateAfterFirstSearch_data()
 {
-    QTest::addColumn<QStringList>("products");    // "!" prefix: cannot be opened
+    QTest::addColumn<QStringList>("products"); // "!" prefix: cannot be opened
     QTest::addColumn<QStringList>("deviceList");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("connected");
 
     QTest::newRow("no device") << QStringList{} << QStringList{} << NoConnection << false;
-    QTest::newRow("keyboard and mouse") << QStringList{"USB Keyboard", "USB Mouse"}
-                                        << QStringList{"USB Keyboard", "USB Mouse"}
-                                        << Disconnected << false;
-    QTest::newRow("empty product string") << QStringList{""}
-                                          << QStringList{"Device VID=1234 PID=00AB"}
-                                          << Disconnected << false;
-    QTest::newRow("module without access") << QStringList{"USB Keyboard", "!KLV57"}
-                                           << QStringList{"USB Keyboard", "KLV57"}
-                                           << NoConnection << false;
-    QTest::newRow("letter case differs") << QStringList{"klv57"} << QStringList{"klv57"}
-                                         << Disconnected << false;
-    QTest::newRow("trailing blank") << QStringList{"KLV57 "} << QStringList{"KLV57 "}
-                                    << Disconnected << false;
+    QTest::newRow("keyboard and mouse")
+        << QStringList{"USB Keyboard", "USB Mouse"} << QStringList{"USB Keyboard", "USB Mouse"}
+        << Disconnected << false;
+    QTest::newRow("empty product string")
+        << QStringList{""} << QStringList{"Device VID=1234 PID=00AB"} << Disconnected << false;
+    QTest::newRow("module without access")
+        << QStringList{"USB Keyboard", "!KLV57"} << QStringList{"USB Keyboard", "KLV57"}
+        << NoConnection << false;
+    QTest::newRow("letter case differs")
+        << QStringList{"klv57"} << QStringList{"klv57"} << Disconnected << false;
+    QTest::newRow("trailing blank")
+        << QStringList{"KLV57 "} << QStringList{"KLV57 "} << Disconnected << false;
     // The first module that opens is driven, wherever the others stand.
     QTest::newRow("second module has no access")
         << QStringList{"KLV57", "!KLV57"} << QStringList{"KLV57", "KLV57"} << Connected << true;
@@ -94,9 +95,10 @@ void TestDeviceLink::stateAfterFirstSearch()
         bool openable = !product.startsWith('!');
         if (!openable)
             product.remove(0, 1);
-        std::shared_ptr<SimDevice> d = product == "KLV57" && openable
-                                           ? std::make_shared<SimulatedModule>(QString("m%1").arg(i))
-                                           : device(QString("d%1").arg(i), product, openable);
+        std::shared_ptr<SimDevice> d =
+            product == "KLV57" && openable
+                ? std::make_shared<SimulatedModule>(QString("m%1").arg(i))
+                : device(QString("d%1").arg(i), product, openable);
         devices.push_back(d);
         rig.backend.add(d);
     }
@@ -377,7 +379,8 @@ void TestDeviceLink::onlyTheModuleIsOpened()
     rig.start();
     QVERIFY(rig.waitForStartUp(*module));
     rig.backend.plug(SimulatedBackend::mouse());
-    QTRY_COMPARE(rig.link->deviceList(), (QStringList{"USB Keyboard", "KLV57", "USB Optical Mouse"}));
+    QTRY_COMPARE(rig.link->deviceList(),
+                 (QStringList{"USB Keyboard", "KLV57", "USB Optical Mouse"}));
     QVERIFY(rig.waitForIdle());
     QCOMPARE(rig.backend.openAttempts("sim:keyboard"), 0);
     QCOMPARE(rig.backend.openAttempts("sim:mouse"), 0);

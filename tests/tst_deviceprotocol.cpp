@@ -147,13 +147,15 @@ void TestDeviceProtocol::acknowledgements_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("followUp"); // -1: none
     QTest::newRow("tare") << int(Code::TareSum) << QString::fromUtf8("Wartość wytarowana") << -1;
-    QTest::newRow("min/max") << int(Code::ResetMinMax) << QString("Wartosc Min/Max zresetowana") << -1;
+    QTest::newRow("min/max") << int(Code::ResetMinMax) << QString("Wartosc Min/Max zresetowana")
+                             << -1;
     QTest::newRow("io factory") << int(Code::FactoryIoSettings)
                                 << QString::fromUtf8("Ustawienia domyslne wejść-wyjść przywrócone")
                                 << int(Code::ReadIoSettings);
-    QTest::newRow("sensor factory") << int(Code::FactorySensorSettings)
-                                    << QString::fromUtf8("Ustawienia domyslne czujników siły przywrócone")
-                                    << int(Code::ReadSensorSettings);
+    QTest::newRow("sensor factory")
+        << int(Code::FactorySensorSettings)
+        << QString::fromUtf8("Ustawienia domyslne czujników siły przywrócone")
+        << int(Code::ReadSensorSettings);
     QTest::newRow("zero input 1 (no text)") << int(Code::ZeroInput1) << QString() << -1;
 }
 
@@ -188,7 +190,8 @@ void TestDeviceProtocol::sensorWriteAcknowledgedReadsBack()
     m_rig->protocol->sendCommandReport(settings.encode(Code::WriteSensorSettings));
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(written.count(), 1);
-    QCOMPARE(m_rig->messages.last(), QString::fromUtf8("Parametry wejść tensometrycznych zapisane"));
+    QCOMPARE(m_rig->messages.last(),
+             QString::fromUtf8("Parametry wejść tensometrycznych zapisane"));
     QCOMPARE(received.first().first().value<TensSettings>().unitIndex, quint8(1));
     SetActiveLanguage(2);
     m_rig->protocol->sendCommandReport(settings.encode(Code::WriteSensorSettings));
@@ -274,7 +277,8 @@ void TestDeviceProtocol::answerWithheldPastTheDeadline()
     QTRY_VERIFY_WITH_TIMEOUT(m_rig->session->isIdle(), 5000);
     QCOMPARE(notAnswered.count(), 1);
     QCOMPARE(notAnswered.first().first().value<quint8>(), Code::TareSum);
-    QCOMPARE(m_rig->messages, QStringList{QString::fromUtf8("Moduł nie odpowiedział na polecenie")});
+    QCOMPARE(m_rig->messages,
+             QStringList{QString::fromUtf8("Moduł nie odpowiedział na polecenie")});
     m_rig->forgetWrites(*m_module);
     QTRY_VERIFY(writtenCodes(*m_module).count(Code::Poll) >= 3);
     QCOMPARE(m_module->withheldAnswers(), 1);
@@ -299,9 +303,11 @@ void TestDeviceProtocol::lateAnswerIsHandledOnce()
     QVERIFY(m_rig->waitForIdle());
     QCOMPARE(sensor.count(), 1);
     QCOMPARE(notAnswered.count(), 1);
-    QCOMPARE(m_rig->messages, QStringList{QString::fromUtf8("Ustawienia domyslne czujników siły przywrócone")});
+    QCOMPARE(m_rig->messages,
+             QStringList{QString::fromUtf8("Ustawienia domyslne czujników siły przywrócone")});
     QCOMPARE(withoutPolls(writtenCodes(*m_module)),
-             (QList<quint8>{Code::FactorySensorSettings, Code::ReadSensorSettings, Code::ReadIoSettings}));
+             (QList<quint8>{Code::FactorySensorSettings, Code::ReadSensorSettings,
+                            Code::ReadIoSettings}));
 }
 
 void TestDeviceProtocol::reportsHandledInArrivalOrder()

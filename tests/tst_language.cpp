@@ -25,14 +25,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <qcustomplot.h>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qcustomplot.h>
 
-namespace {
+namespace
+{
 
 const QString Refusal =
     QStringLiteral("TForm1: %1 - is not a valid property value!\rValue must be within [1..2]!");
@@ -102,7 +103,8 @@ QMap<QString, QString> visibleTexts(QWidget *window)
             for (int i = 0; i < plot->plottableCount(); ++i)
                 texts.insert(key + "/line" + QString::number(i), plot->plottable(i)->name());
         }
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QGroupBox *>(w))
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+            qobject_cast<QGroupBox *>(w))
             texts.insert(key, caption(w));
     }
     return texts;
@@ -177,7 +179,8 @@ void TestLanguage::init()
     m_rig->backend.add(std::make_shared<SimulatedModule>());
     m_rig->start();
     m_windows = std::make_unique<ProgramWindows>(*m_rig->session, m_rig->settingsPath());
-    QVERIFY(m_rig->waitForStartUp(*m_rig->backend.device("sim:klv57"))); // both pages filled by the module
+    QVERIFY(m_rig->waitForStartUp(
+        *m_rig->backend.device("sim:klv57"))); // both pages filled by the module
     m_messages.clear();
 }
 
@@ -201,19 +204,42 @@ void TestLanguage::captionsBothWays_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("polish");
     QTest::addColumn<QString>("english");
-    QTest::newRow("status line") << "Label26" << "Rejestracja do pliku:" << "Acquisition to file:";
-    QTest::newRow("panel") << "Label19" << "Status połączenia" << "Connection status";
-    QTest::newRow("main tab") << "TabSheet1" << "Pomiary" << "Measurements";
-    QTest::newRow("settings tab") << "TabSheet7" << "Wyjscia, RS485" << "Outputs, RS485";
-    QTest::newRow("no English") << "TabSheet4" << "Karta pamięci SD" << "Karta pamięci SD";
-    QTest::newRow("header band") << "JvNavPanelHeader4" << "Wartości z czujników" << "Sensor values:";
-    QTest::newRow("button") << "BtnTara" << "Tara" << "Tare";
-    QTest::newRow("group") << "GroupBox7" << "Wartość sumaryczna:" << "Summary value of sensors";
-    QTest::newRow("check box") << "CB_Tens3Sign" << "Odwróć znak" << "Reverse the sign";
-    QTest::newRow("blank at the end") << "Button_TensSettingFactory" << "Przywróć fabryczne"
+    QTest::newRow("status line") << "Label26"
+                                 << "Rejestracja do pliku:"
+                                 << "Acquisition to file:";
+    QTest::newRow("panel") << "Label19"
+                           << "Status połączenia"
+                           << "Connection status";
+    QTest::newRow("main tab") << "TabSheet1"
+                              << "Pomiary"
+                              << "Measurements";
+    QTest::newRow("settings tab") << "TabSheet7"
+                                  << "Wyjscia, RS485"
+                                  << "Outputs, RS485";
+    QTest::newRow("no English") << "TabSheet4"
+                                << "Karta pamięci SD"
+                                << "Karta pamięci SD";
+    QTest::newRow("header band") << "JvNavPanelHeader4"
+                                 << "Wartości z czujników"
+                                 << "Sensor values:";
+    QTest::newRow("button") << "BtnTara"
+                            << "Tara"
+                            << "Tare";
+    QTest::newRow("group") << "GroupBox7"
+                           << "Wartość sumaryczna:"
+                           << "Summary value of sensors";
+    QTest::newRow("check box") << "CB_Tens3Sign"
+                               << "Odwróć znak"
+                               << "Reverse the sign";
+    QTest::newRow("blank at the end") << "Button_TensSettingFactory"
+                                      << "Przywróć fabryczne"
                                       << "Restore factory ";
-    QTest::newRow("quotes") << "Cb_AnalogReverse" << "Wartość \"odwrócona\"" << "Reversed value";
-    QTest::newRow("added row") << "RadioButton_DispS1" << "Czujnik 1" << "Sensor 1";
+    QTest::newRow("quotes") << "Cb_AnalogReverse"
+                            << "Wartość \"odwrócona\""
+                            << "Reversed value";
+    QTest::newRow("added row") << "RadioButton_DispS1"
+                               << "Czujnik 1"
+                               << "Sensor 1";
 }
 
 // Polish, English, Polish, English: the switch goes both ways as often as asked.
@@ -306,8 +332,12 @@ void TestLanguage::runTimeTextsResetOnlyWhereTheStoreHasARow_data()
     QTest::addColumn<QString>("polish");
     QTest::newRow("acknowledgement") << "Label_Status" << QString() << "...";
     QTest::newRow("frequency") << "Label_MesFreq" << QString() << "0";
-    QTest::newRow("sum formula") << "Lab_SummaryValInfo" << "Summary value of sensors" << "Wartosc sumaryczna";
-    QTest::newRow("output range") << "Label_VoutMin" << "Output = 0V for value:" << "Wyjście = 0 dla wartości:";
+    QTest::newRow("sum formula") << "Lab_SummaryValInfo"
+                                 << "Summary value of sensors"
+                                 << "Wartosc sumaryczna";
+    QTest::newRow("output range") << "Label_VoutMin"
+                                  << "Output = 0V for value:"
+                                  << "Wyjście = 0 dla wartości:";
     QTest::newRow("live value") << "DisplayTens1" << QString() << "00.0";
     QTest::newRow("settings page value") << "Label_ValTens2" << QString() << "0";
     QTest::newRow("no row") << "Label_CalibVal_0_10V" << QString() << QString();
@@ -353,9 +383,15 @@ void TestLanguage::statusFieldsGetIdleTextAndKeepTheirColour_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("polish");
-    QTest::newRow("status bar") << "StatusBarAcquisition" << "INACTIVE" << "NIEAKTYWNA";
-    QTest::newRow("input") << "StatusIN1" << "ON" << "OFF";
-    QTest::newRow("output, settings page") << "Out2Status" << "ON" << "OFF";
+    QTest::newRow("status bar") << "StatusBarAcquisition"
+                                << "INACTIVE"
+                                << "NIEAKTYWNA";
+    QTest::newRow("input") << "StatusIN1"
+                           << "ON"
+                           << "OFF";
+    QTest::newRow("output, settings page") << "Out2Status"
+                                           << "ON"
+                                           << "OFF";
 }
 
 void TestLanguage::statusFieldsGetIdleTextAndKeepTheirColour()
@@ -405,12 +441,18 @@ void TestLanguage::listsKeepTheirSelectedPosition_data()
     QTest::addColumn<int>("selected");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("polish");
-    QTest::newRow("analog source") << "Cb_AnalogSource" << 2 << "Sensor 2" << "Wejście 2";
-    QTest::newRow("units") << "Cb_Units" << 4 << "F    -pound" << "F    -funty";
-    QTest::newRow("condition") << "Out1_condition" << 1 << "AND" << "ORAZ";
-    QTest::newRow("state") << "Out2_state" << 1 << "Active" << "Aktywne";
-    QTest::newRow("no English") << "Cb_ModbusBaud" << 3 << "57600" << "57600";
-    QTest::newRow("nothing selected") << "Out2_source" << -1 << "" << "";
+    QTest::newRow("analog source") << "Cb_AnalogSource" << 2 << "Sensor 2"
+                                   << "Wejście 2";
+    QTest::newRow("units") << "Cb_Units" << 4 << "F    -pound"
+                           << "F    -funty";
+    QTest::newRow("condition") << "Out1_condition" << 1 << "AND"
+                               << "ORAZ";
+    QTest::newRow("state") << "Out2_state" << 1 << "Active"
+                           << "Aktywne";
+    QTest::newRow("no English") << "Cb_ModbusBaud" << 3 << "57600"
+                                << "57600";
+    QTest::newRow("nothing selected") << "Out2_source" << -1 << ""
+                                      << "";
 }
 
 void TestLanguage::listsKeepTheirSelectedPosition()
@@ -437,7 +479,8 @@ void TestLanguage::listsKeepTheirSelectedPosition()
 void TestLanguage::editBoxesWithoutARowKeepTheirContents()
 {
     QSet<QString> withRow;
-    for (const TranslationStore::Row &row : TranslationStore::mainWindow().section("stOtherStrings"))
+    for (const TranslationStore::Row &row :
+         TranslationStore::mainWindow().section("stOtherStrings"))
         withRow << row.id.section('.', 0, 0);
     QList<QLineEdit *> boxes;
     for (QLineEdit *box : m_windows->form1.findChildren<QLineEdit *>())
@@ -458,10 +501,15 @@ void TestLanguage::hintsOnlyWhereTheLayoutShowsThem_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("polish");
-    QTest::newRow("active inputs") << "Cb_SelTens" << "It defines number of active force sensor inputs"
+    QTest::newRow("active inputs") << "Cb_SelTens"
+                                   << "It defines number of active force sensor inputs"
                                    << "Określa ilość aktywnych weść czujników siły";
-    QTest::newRow("frequency") << "Label_MesFreq" << "Sampling rate/channel" << "Czestotliwosc próbkowania / kanał";
-    QTest::newRow("not shown") << "Edit_AnalogMax" << "" << "";
+    QTest::newRow("frequency") << "Label_MesFreq"
+                               << "Sampling rate/channel"
+                               << "Czestotliwosc próbkowania / kanał";
+    QTest::newRow("not shown") << "Edit_AnalogMax"
+                               << ""
+                               << "";
 }
 
 void TestLanguage::hintsOnlyWhereTheLayoutShowsThem()
@@ -504,7 +552,8 @@ void TestLanguage::headerFontChangesDespiteItsStyleSheet()
 void TestLanguage::otherWindowsFollowButTheAboutDialog()
 {
     const QStringList about = textsOf(&m_windows->form2);
-    QList<QWidget *> others{&m_windows->formCalib, &m_windows->formAnCalib, &m_windows->formBigDisplay};
+    QList<QWidget *> others{&m_windows->formCalib, &m_windows->formAnCalib,
+                            &m_windows->formBigDisplay};
     QList<QStringList> before;
     for (QWidget *window : others)
         before << textsOf(window);
@@ -513,7 +562,8 @@ void TestLanguage::otherWindowsFollowButTheAboutDialog()
     QCOMPARE(m_windows->formCalib.windowTitle(), QString("Sensor calibration"));
     QCOMPARE(m_windows->formAnCalib.windowTitle(), QString("Analog output - calibration"));
     QCOMPARE(m_windows->formBigDisplay.windowTitle(), QString("KLV57 - measured value"));
-    QCOMPARE(find<QComboBox>(&m_windows->formCalib, "Cb_CalibSensor")->itemText(3), QString("Sensor 4"));
+    QCOMPARE(find<QComboBox>(&m_windows->formCalib, "Cb_CalibSensor")->itemText(3),
+             QString("Sensor 4"));
     choose(0);
     for (int i = 0; i < others.size(); ++i)
         QCOMPARE(textsOf(others[i]), before[i]);
@@ -524,19 +574,57 @@ void TestLanguage::otherWindowsFollowButTheAboutDialog()
 void TestLanguage::everyVisibleTextInEnglish()
 {
     // Values the program writes, and the field the next connection event words.
-    const QStringList ownValues{"DisplaySum", "DisplayMax", "DisplayMin", "DisplayTens1", "DisplayTens2",
-                                "DisplayTens3", "DisplayTens4", "Lab_VoutVal", "Label_MesFreq",
-                                "LED_display", "DispMax", "DispMin", "Label_KnownLoadUnit", "Edit_FileName",
-                                "Label_ValTens1", "Label_ValTens2", "Label_ValTens3", "Label_ValTens4",
+    const QStringList ownValues{"DisplaySum",          "DisplayMax",     "DisplayMin",
+                                "DisplayTens1",        "DisplayTens2",   "DisplayTens3",
+                                "DisplayTens4",        "Lab_VoutVal",    "Label_MesFreq",
+                                "LED_display",         "DispMax",        "DispMin",
+                                "Label_KnownLoadUnit", "Edit_FileName",  "Label_ValTens1",
+                                "Label_ValTens2",      "Label_ValTens3", "Label_ValTens4",
                                 "siLangCombo1", // each language by its own name
-                                "ConnectionStatus", "Label_Status"};
+                                "ConnectionStatus",    "Label_Status"};
     const QString programTitle = m_windows->form1.objectName() + "/title"; // name and version
-    const QStringList sameInBoth{
-        "Status:", "Info", "Max:", "Min:", "Reset Min/Max", "Start", "Stop", "Reset", "Zero",
-        "Zero 1 2 3 4", "Offset:", "IN1", "IN2", "OUT1", "OUT2", "OFF", "ON", "RS485 Modbus-RTU", "Test",
-        "Factor", "9V", "18mA", "0-10V", "0 - 20mA", "4 - 20mA", "None", "Even", "Odd", "Label3",
-        "~ 80 / s.", "~ 10 / s.", "~ 1 / s.", "~ 10 / min.", "~ 1 / min", "1 min.", "5 min.",
-        "10 min.", "30 min.", "1 h.", "1/min.", "10/min.", "10/h."};
+    const QStringList sameInBoth{"Status:",
+                                 "Info",
+                                 "Max:",
+                                 "Min:",
+                                 "Reset Min/Max",
+                                 "Start",
+                                 "Stop",
+                                 "Reset",
+                                 "Zero",
+                                 "Zero 1 2 3 4",
+                                 "Offset:",
+                                 "IN1",
+                                 "IN2",
+                                 "OUT1",
+                                 "OUT2",
+                                 "OFF",
+                                 "ON",
+                                 "RS485 Modbus-RTU",
+                                 "Test",
+                                 "Factor",
+                                 "9V",
+                                 "18mA",
+                                 "0-10V",
+                                 "0 - 20mA",
+                                 "4 - 20mA",
+                                 "None",
+                                 "Even",
+                                 "Odd",
+                                 "Label3",
+                                 "~ 80 / s.",
+                                 "~ 10 / s.",
+                                 "~ 1 / s.",
+                                 "~ 10 / min.",
+                                 "~ 1 / min",
+                                 "1 min.",
+                                 "5 min.",
+                                 "10 min.",
+                                 "30 min.",
+                                 "1 h.",
+                                 "1/min.",
+                                 "10/min.",
+                                 "10/h."};
     QList<QWidget *> windows{&m_windows->form1, &m_windows->formCalib, &m_windows->formAnCalib,
                              &m_windows->formBigDisplay};
     QMap<QString, QString> polish;
@@ -553,7 +641,8 @@ void TestLanguage::everyVisibleTextInEnglish()
             if (ownValues.contains(it.key().section('/', 1, 1)) || it.key() == programTitle ||
                 sameInBoth.contains(text))
                 continue;
-            if (text.contains(polishLetter) || (text == polish.value(it.key()) && text.contains(letter)))
+            if (text.contains(polishLetter) ||
+                (text == polish.value(it.key()) && text.contains(letter)))
                 untranslated << it.key() + ": " + text;
         }
     }
@@ -572,9 +661,10 @@ void TestLanguage::languageFromAFile()
     const QVector<LanguageFileRefusal> skipped = installLanguageFiles({dir.path()});
     QCOMPARE(skipped.size(), 1);
     SetActiveLanguage(2);
-    QCOMPARE(languageFileRefusalText(skipped[0]),
-             "The language file " + dir.filePath("kaputt.txt") + " is damaged (line 6: an unknown section) "
-             "and was skipped.");
+    QCOMPARE(languageFileRefusalText(skipped[0]), "The language file " +
+                                                      dir.filePath("kaputt.txt") +
+                                                      " is damaged (line 6: an unknown section) "
+                                                      "and was skipped.");
     SetActiveLanguage(1);
 
     ProfileFile(m_rig->settingsPath()).writeInteger(OptionsSection, "Language", 2);
@@ -656,8 +746,9 @@ void TestLanguage::onlyTheWindowsOwnControls()
     auto *inner = new QWidget(&window, Qt::Window);
     auto *inInner = new QLabel("pl", inner);
     inInner->setObjectName("Label4");
-    const TranslationStore store = TranslationStore::parse(
-        "stCaptions\nLabel3\tpl\ten\nLabel1\tpl\ten\nLabel4\tpl\ten\nTFormX\tpl\ten\nFormX\tpl\ten\n");
+    const TranslationStore store =
+        TranslationStore::parse("stCaptions\nLabel3\tpl\ten\nLabel1\tpl\ten\nLabel4\tpl\ten\nTFormX"
+                                "\tpl\ten\nFormX\tpl\ten\n");
 
     LanguageSwitch languageSwitch(window, "TFormX", store);
     languageSwitch.setActiveLanguage(2);
@@ -673,22 +764,38 @@ void TestLanguage::rowRules_data()
 {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("caption") << "stCaptions\nLabel\tpl\ten" << "en";
-    QTest::newRow("no English text") << "stCaptions\nLabel\tpl\t" << "run-time";
-    QTest::newRow("no such control") << "stCaptions\nMissing\tpl\ten" << "run-time";
-    QTest::newRow("other text of a label") << "stOtherStrings\nLabel.Text\tpl\ten" << "en";
-    QTest::newRow("no such property") << "stOtherStrings\nLabel.Nothing\tpl\ten" << "run-time";
-    QTest::newRow("edit box text") << "stOtherStrings\nEdit.Text\tpl\ten" << "en";
-    QTest::newRow("pick-only list text") << "stOtherStrings\nList.Text\tpl\ten" << "run-time";
-    QTest::newRow("list items") << "stMultiLines\nList.Items\ta,b\t\"c d\",e" << "c d";
-    QTest::newRow("collection item") << "stCollections\nList.LanguageInfos[1].LanguageName\tpl\ten" << "en";
-    QTest::newRow("hint") << "stHints\nLabel\tpl\ten" << "en";
-    QTest::newRow("font") << "stFonts\nLabel\tTahoma\tDejaVu Serif" << "DejaVu Serif";
-    QTest::newRow("font from the parent") << "stFonts\nEdit\tTahoma\tDejaVu Serif" << "Tahoma";
-    QTest::newRow("window font") << "stFonts\nTFormX\tTahoma\tDejaVu Serif" << "DejaVu Serif";
-    QTest::newRow("window caption") << "stCaptions\nTFormX\tpl\ten" << "title";
-    QTest::newRow("dialog words") << "stDlgsCaptions\nLabel\tpl\ten" << "run-time";
-    QTest::newRow("messages") << "stStrings\nLabel\tpl\ten" << "run-time";
+    QTest::newRow("caption") << "stCaptions\nLabel\tpl\ten"
+                             << "en";
+    QTest::newRow("no English text") << "stCaptions\nLabel\tpl\t"
+                                     << "run-time";
+    QTest::newRow("no such control") << "stCaptions\nMissing\tpl\ten"
+                                     << "run-time";
+    QTest::newRow("other text of a label") << "stOtherStrings\nLabel.Text\tpl\ten"
+                                           << "en";
+    QTest::newRow("no such property") << "stOtherStrings\nLabel.Nothing\tpl\ten"
+                                      << "run-time";
+    QTest::newRow("edit box text") << "stOtherStrings\nEdit.Text\tpl\ten"
+                                   << "en";
+    QTest::newRow("pick-only list text") << "stOtherStrings\nList.Text\tpl\ten"
+                                         << "run-time";
+    QTest::newRow("list items") << "stMultiLines\nList.Items\ta,b\t\"c d\",e"
+                                << "c d";
+    QTest::newRow("collection item") << "stCollections\nList.LanguageInfos[1].LanguageName\tpl\ten"
+                                     << "en";
+    QTest::newRow("hint") << "stHints\nLabel\tpl\ten"
+                          << "en";
+    QTest::newRow("font") << "stFonts\nLabel\tTahoma\tDejaVu Serif"
+                          << "DejaVu Serif";
+    QTest::newRow("font from the parent") << "stFonts\nEdit\tTahoma\tDejaVu Serif"
+                                          << "Tahoma";
+    QTest::newRow("window font") << "stFonts\nTFormX\tTahoma\tDejaVu Serif"
+                                 << "DejaVu Serif";
+    QTest::newRow("window caption") << "stCaptions\nTFormX\tpl\ten"
+                                    << "title";
+    QTest::newRow("dialog words") << "stDlgsCaptions\nLabel\tpl\ten"
+                                  << "run-time";
+    QTest::newRow("messages") << "stStrings\nLabel\tpl\ten"
+                              << "run-time";
 }
 
 void TestLanguage::rowRules()
@@ -750,8 +857,8 @@ void TestLanguage::replacedListKeepsPosition()
     list->setCurrentIndex(selected);
     QSignalSpy changes(list, &QComboBox::currentIndexChanged);
 
-    LanguageSwitch languageSwitch(window, "TFormX",
-                                  TranslationStore::parse("stMultiLines\nList.Items\tpl\t" + items));
+    LanguageSwitch languageSwitch(
+        window, "TFormX", TranslationStore::parse("stMultiLines\nList.Items\tpl\t" + items));
     languageSwitch.setActiveLanguage(2);
     QCOMPARE(list->count(), items.count(',') + 1);
     QCOMPARE(list->itemText(0), items.section(',', 0, 0));
@@ -764,11 +871,16 @@ void TestLanguage::qtsOwnButtonsFollowTheSelector_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("polish");
     QTest::addColumn<QString>("english");
-    QTest::newRow("Yes") << int(QDialogButtonBox::Yes) << "&Tak" << "&Yes";
-    QTest::newRow("No") << int(QDialogButtonBox::No) << "&Nie" << "&No";
-    QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << "Anuluj" << "Cancel";
-    QTest::newRow("Open") << int(QDialogButtonBox::Open) << "Otwórz" << "Open";
-    QTest::newRow("Save") << int(QDialogButtonBox::Save) << "Zachowaj" << "Save";
+    QTest::newRow("Yes") << int(QDialogButtonBox::Yes) << "&Tak"
+                         << "&Yes";
+    QTest::newRow("No") << int(QDialogButtonBox::No) << "&Nie"
+                        << "&No";
+    QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << "Anuluj"
+                            << "Cancel";
+    QTest::newRow("Open") << int(QDialogButtonBox::Open) << "Otwórz"
+                          << "Open";
+    QTest::newRow("Save") << int(QDialogButtonBox::Save) << "Zachowaj"
+                          << "Save";
 }
 
 // Qt's own dialogs (file choosers, print set-up, message boxes) speak the

@@ -3,9 +3,9 @@
 #include "findcontrol.h"
 #include "foreignlock.h"
 #include "mainwindow.h"
+#include "messagetable.h"
 #include "profilefile.h"
 #include "programsettings.h"
-#include "messagetable.h"
 #include "simrig.h"
 
 #include <QCheckBox>
@@ -15,8 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -112,7 +112,7 @@ void TestMainWindow::pageChangeEnablesPolling()
     QVERIFY(m_rig->waitForIdle());
     QVERIFY(m_rig->protocol->isPolling());
     auto module = std::dynamic_pointer_cast<SimulatedModule>(m_rig->backend.device("sim:klv57"));
-    module->withholdAnswersTo(Code::ZeroInput1); // no answer comes
+    module->withholdAnswersTo(Code::ZeroInput1);    // no answer comes
     m_rig->protocol->sendCommand(Code::ZeroInput1); // polling stops until the answer
     QVERIFY(!m_rig->protocol->isPolling());
     pages->setCurrentIndex(1); // outside the settings page the wait is given up
@@ -235,7 +235,8 @@ void TestMainWindow::unwritableSettingsKeepTheWindowOpen()
     QVERIFY(window.isVisible());
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, QMessageBox::Critical);
-    QCOMPARE(shown[0].text, QString("Unable to write to %1").arg(QDir::toNativeSeparators(unwritable)));
+    QCOMPARE(shown[0].text,
+             QString("Unable to write to %1").arg(QDir::toNativeSeparators(unwritable)));
 }
 
 void TestMainWindow::noPermissionIsExplainedOnTheConnectionField()
@@ -270,16 +271,18 @@ void TestMainWindow::moduleInUseNamesTheOtherProgram()
     QVERIFY(other->isHeld());
     auto *status = find<QLineEdit>("ConnectionStatus");
     QTRY_COMPARE(status->text(), QString::fromUtf8("Moduł w użyciu (PID 4242)"));
-    QCOMPARE(status->toolTip(),
-             QString::fromUtf8("Moduł KLV57 sim:klv57 jest używany przez program klv57-pc (PID 4242).\n"
-                               "Gdy tamten program się zakończy, ten połączy się z modułem."));
+    QCOMPARE(
+        status->toolTip(),
+        QString::fromUtf8("Moduł KLV57 sim:klv57 jest używany przez program klv57-pc (PID 4242).\n"
+                          "Gdy tamten program się zakończy, ten połączy się z modułem."));
 
     find<QComboBox>("siLangCombo1")->setCurrentIndex(1);
     m_window->applyChosenLanguage();
     QCOMPARE(status->text(), QString("Module in use (PID 4242)"));
-    QCOMPARE(status->toolTip(), QString("The KLV57 module sim:klv57 is in use by the program klv57-pc "
-                                        "(PID 4242).\nWhen that program ends, this one connects to "
-                                        "the module."));
+    QCOMPARE(status->toolTip(),
+             QString("The KLV57 module sim:klv57 is in use by the program klv57-pc "
+                     "(PID 4242).\nWhen that program ends, this one connects to "
+                     "the module."));
     QVERIFY(m_rig->backend.device("sim:klv57")->written().empty());
 
     // The other program ends: this one connects.

@@ -9,7 +9,8 @@
 
 Q_DECLARE_METATYPE(std::vector<int>)
 
-namespace {
+namespace
+{
 
 // "node serial identification flags": flags h (held elsewhere), a (asked);
 // "-" for an empty serial or an identification not known.
@@ -78,17 +79,20 @@ void TestModuleChoice::tryOrder_data()
     QTest::addColumn<std::vector<int>>("order");
 
     const QStringList two{"/dev/hidraw1 S1 left a", "/dev/hidraw2 S2 right a"};
-    QTest::newRow("no choice: listing order") << two << "" << false << "" << false << std::vector<int>{0, 1};
+    QTest::newRow("no choice: listing order")
+        << two << "" << false << "" << false << std::vector<int>{0, 1};
     QTest::newRow("no choice: the module driven until now first")
         << two << "" << false << "/dev/hidraw2" << false << std::vector<int>{1, 0};
     QTest::newRow("no choice: a held module last")
         << QStringList{"/dev/hidraw1 S1 left ah", "/dev/hidraw2 S2 right a"} << "" << false << ""
         << false << std::vector<int>{1, 0};
     QTest::newRow("by node") << two << "/dev/hidraw2" << true << "" << false << std::vector<int>{1};
-    QTest::newRow("by serial number") << two << "S2" << true << "/dev/hidraw1" << false << std::vector<int>{1};
+    QTest::newRow("by serial number")
+        << two << "S2" << true << "/dev/hidraw1" << false << std::vector<int>{1};
     QTest::newRow("by identification, blanks aside")
         << two << " right " << true << "" << false << std::vector<int>{1};
-    QTest::newRow("strict, not present") << two << "S9" << true << "" << false << std::vector<int>{};
+    QTest::newRow("strict, not present")
+        << two << "S9" << true << "" << false << std::vector<int>{};
     QTest::newRow("remembered, not present: the others")
         << two << "S9" << false << "" << false << std::vector<int>{0, 1};
     QTest::newRow("remembered and present: before the one driven")
@@ -124,15 +128,20 @@ void TestModuleChoice::wantedByWhatSurvivesAReplug_data()
     QTest::addColumn<QStringList>("modules");
     QTest::addColumn<QString>("node");
     QTest::addColumn<QString>("wanted");
-    QTest::newRow("serial number") << QStringList{"/dev/hidraw1 S1 left a", "/dev/hidraw2 S2 right a"}
-                                   << "/dev/hidraw2" << "S2";
+    QTest::newRow("serial number")
+        << QStringList{"/dev/hidraw1 S1 left a", "/dev/hidraw2 S2 right a"} << "/dev/hidraw2"
+        << "S2";
     QTest::newRow("identification without a serial number")
-        << QStringList{"/dev/hidraw1 - left a", "/dev/hidraw2 - right a"} << "/dev/hidraw2" << "right";
+        << QStringList{"/dev/hidraw1 - left a", "/dev/hidraw2 - right a"} << "/dev/hidraw2"
+        << "right";
     QTest::newRow("the same identification twice: the node")
-        << QStringList{"/dev/hidraw1 - same a", "/dev/hidraw2 - same a"} << "/dev/hidraw2" << "/dev/hidraw2";
+        << QStringList{"/dev/hidraw1 - same a", "/dev/hidraw2 - same a"} << "/dev/hidraw2"
+        << "/dev/hidraw2";
     QTest::newRow("not known yet: the node")
-        << QStringList{"/dev/hidraw1 - left a", "/dev/hidraw2 - - h"} << "/dev/hidraw2" << "/dev/hidraw2";
-    QTest::newRow("gone meanwhile") << QStringList{"/dev/hidraw1 S1 left a"} << "/dev/hidraw2" << "";
+        << QStringList{"/dev/hidraw1 - left a", "/dev/hidraw2 - - h"} << "/dev/hidraw2"
+        << "/dev/hidraw2";
+    QTest::newRow("gone meanwhile") << QStringList{"/dev/hidraw1 S1 left a"} << "/dev/hidraw2"
+                                    << "";
 }
 
 void TestModuleChoice::wantedByWhatSurvivesAReplug()
@@ -225,7 +234,8 @@ void TestModuleChoice::moduleHeldElsewhereIsPassedOver()
     QVERIFY(held.heldElsewhere);
     QCOMPARE(held.heldElsewhere->pid, 4242);
     QVERIFY(rig.backend.device("sim:klv57")->written().empty());
-    QCOMPARE(SessionPresenter::chooserText(held), QString::fromUtf8("sim:klv57, zajęty przez PID 4242"));
+    QCOMPARE(SessionPresenter::chooserText(held),
+             QString::fromUtf8("sim:klv57, zajęty przez PID 4242"));
     QTRY_COMPARE(rig.hint, QString::fromUtf8("Moduł: KLV57 simulator 2 (sim:klv57-2)"));
 
     // The other program ends: the mark goes, the module is asked who it is,

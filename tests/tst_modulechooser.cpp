@@ -14,7 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 const QString First = QStringLiteral("KLV57 simulator (sim:klv57)");
 const QString Second = QStringLiteral("KLV57 simulator 2 (sim:klv57-2)");
 } // namespace
@@ -94,7 +95,8 @@ void TestModuleChooser::switchesAndIsRememberedAcrossARestart()
     chooser->setCurrentIndex(1);
     emit chooser->activated(1);
     QVERIFY(m_rig->waitForStartUp(*m_rig->backend.device("sim:klv57-2")));
-    QTRY_COMPARE(status->text(), QString::fromUtf8("Połączono z KLV57 ver.: 1.10 KLV57 simulator 2"));
+    QTRY_COMPARE(status->text(),
+                 QString::fromUtf8("Połączono z KLV57 ver.: 1.10 KLV57 simulator 2"));
     QCOMPARE(m_window->windowTitle(), "KLV57  ver.: 1.10 - " + Second);
     QCOMPARE(status->toolTip(), QString::fromUtf8("Moduł: ") + Second);
     QCOMPARE(chooser->currentIndex(), 1);

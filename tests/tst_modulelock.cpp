@@ -11,7 +11,8 @@
 #include <iostream>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 const char *HoldArgument = "--hold";
 
 // Helper mode: takes the node's lock, says so, and keeps it until killed or
@@ -50,10 +51,14 @@ void TestModuleLock::fileNames_data()
 {
     QTest::addColumn<QString>("node");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("hidraw node") << "/dev/hidraw3" << "klv57-hidraw3.lock";
-    QTest::newRow("simulated") << "sim:klv57" << "klv57-sim_klv57.lock";
-    QTest::newRow("emulated") << "/emu/hidraw1" << "klv57-_emu_hidraw1.lock";
-    QTest::newRow("no way out") << "../../etc/x y" << "klv57-.._.._etc_x_y.lock";
+    QTest::newRow("hidraw node") << "/dev/hidraw3"
+                                 << "klv57-hidraw3.lock";
+    QTest::newRow("simulated") << "sim:klv57"
+                               << "klv57-sim_klv57.lock";
+    QTest::newRow("emulated") << "/emu/hidraw1"
+                              << "klv57-_emu_hidraw1.lock";
+    QTest::newRow("no way out") << "../../etc/x y"
+                                << "klv57-.._.._etc_x_y.lock";
     QTest::newRow("not ascii") << QString::fromUtf8("/dev/ż") << "klv57-_.lock";
 }
 
@@ -70,8 +75,10 @@ void TestModuleLock::holderLines_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<qint64>("pid");
     QTest::addColumn<QString>("program");
-    QTest::newRow("pid and name") << QByteArray("1234 klv57-pc\n") << true << qint64(1234) << "klv57-pc";
-    QTest::newRow("name with blank") << QByteArray("77 my prog\n") << true << qint64(77) << "my prog";
+    QTest::newRow("pid and name") << QByteArray("1234 klv57-pc\n") << true << qint64(1234)
+                                  << "klv57-pc";
+    QTest::newRow("name with blank")
+        << QByteArray("77 my prog\n") << true << qint64(77) << "my prog";
     QTest::newRow("pid only") << QByteArray("42\n") << true << qint64(42) << "";
     QTest::newRow("no newline") << QByteArray("42 a") << true << qint64(42) << "a";
     QTest::newRow("empty: not written yet") << QByteArray() << false << qint64(0) << "";
@@ -140,7 +147,8 @@ void TestModuleLock::anotherProcessHoldsUntilItDies()
     QFETCH(bool, crash);
     const QString node = QStringLiteral("/dev/hidraw9");
     QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(HoldArgument), node});
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(HoldArgument), node});
     QVERIFY(holder.waitForStarted());
     QVERIFY(holder.waitForReadyRead(60000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 const QString Options = QStringLiteral("Options");
 const QString Missing = QStringLiteral("<missing>");

@@ -25,13 +25,28 @@ private slots:
     void exportsTheTranslationRows();
 };
 
-namespace {
+namespace
+{
 
-const QStringList WrittenAtClose{
-    "Checkbox_DataAcquistion", "DataAcquistionSpeed", "SaveDate", "SaveTime", "SaveDataCnt",
-    "SaveDataSummary", "SaveDataSens1", "SaveDataSens2", "SaveDataSens3", "SaveDataSens4",
-    "ChartSeries1", "ChartSeries2", "ChartSeries3", "ChartSeries4", "ChartSeries5", "TimeSize",
-    "Sampling", "DecimalPoint", "Language"};
+const QStringList WrittenAtClose{"Checkbox_DataAcquistion",
+                                 "DataAcquistionSpeed",
+                                 "SaveDate",
+                                 "SaveTime",
+                                 "SaveDataCnt",
+                                 "SaveDataSummary",
+                                 "SaveDataSens1",
+                                 "SaveDataSens2",
+                                 "SaveDataSens3",
+                                 "SaveDataSens4",
+                                 "ChartSeries1",
+                                 "ChartSeries2",
+                                 "ChartSeries3",
+                                 "ChartSeries4",
+                                 "ChartSeries5",
+                                 "TimeSize",
+                                 "Sampling",
+                                 "DecimalPoint",
+                                 "Language"};
 
 QByteArray recordedBytes(const QString &path)
 {
@@ -61,7 +76,8 @@ void TestProgramRun::recordsAndKeepsItsSettings()
     QFETCH(int, signalNumber);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString program = copyProgram(dir.path(), "[Options]\r\nCheckbox_DataAcquistion=1\r\nFileName=pomiary.csv\r\n");
+    const QString program = copyProgram(
+        dir.path(), "[Options]\r\nCheckbox_DataAcquistion=1\r\nFileName=pomiary.csv\r\n");
     QVERIFY(!program.isEmpty());
 
     QProcess run;
@@ -86,7 +102,8 @@ void TestProgramRun::recordsAndKeepsItsSettings()
     // without a gap, each complete.
     const QStringList recorded = textLines(recording);
     QCOMPARE(recorded.value(0), QStringLiteral("Date;Time;No.;Canal 1;"));
-    const QRegularExpression record(QStringLiteral("^\\d+-\\d+-\\d+;\\d+:\\d+:\\d+:\\d+;(\\d+);-?\\d+\\.\\d;$"));
+    const QRegularExpression record(
+        QStringLiteral("^\\d+-\\d+-\\d+;\\d+:\\d+:\\d+:\\d+;(\\d+);-?\\d+\\.\\d;$"));
     for (int i = 1; i < recorded.size(); ++i) {
         const QRegularExpressionMatch m = record.match(recorded[i]);
         QVERIFY2(m.hasMatch(), qPrintable(recorded[i]));
@@ -108,7 +125,8 @@ void TestProgramRun::endsOnSignalWithReadOnlySettings()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray settings = "[Options]\r\nCheckbox_DataAcquistion=1\r\nFileName=pomiary.csv\r\n";
+    const QByteArray settings =
+        "[Options]\r\nCheckbox_DataAcquistion=1\r\nFileName=pomiary.csv\r\n";
     const QString program = copyProgram(dir.path(), settings);
     QVERIFY(!program.isEmpty());
     const QString configPath = dir.filePath(QStringLiteral("config.ini"));
@@ -145,7 +163,8 @@ void TestProgramRun::endsOnSignalWithReadOnlySettings()
     QCOMPARE(run.exitCode(), 1); // config.ini was not written
 
     const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
-    QVERIFY2(errors.contains(QStringLiteral("Unable to write to %1: ").arg(configPath)), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("Unable to write to %1: ").arg(configPath)),
+             qPrintable(errors));
     QCOMPARE(recordedBytes(configPath), settings);
     // The recording file was closed with every line complete.
     QVERIFY(recordedBytes(recording).endsWith("\r\n"));
@@ -172,11 +191,13 @@ void TestProgramRun::exportsTheTranslationRows()
     QFile file(exported);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    QVERIFY(lines.contains(QStringLiteral("Label26\tRejestracja do pliku:\tAcquisition to file:\tAcquisition to file:")));
+    QVERIFY(lines.contains(QStringLiteral(
+        "Label26\tRejestracja do pliku:\tAcquisition to file:\tAcquisition to file:")));
     QVERIFY(lines.contains(QStringLiteral("stLanguage")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("config.ini"))));
 
-    run.start(program, {QStringLiteral("--export-translation"), dir.filePath(QStringLiteral("no/such/dir/x.txt"))});
+    run.start(program, {QStringLiteral("--export-translation"),
+                        dir.filePath(QStringLiteral("no/such/dir/x.txt"))});
     QVERIFY(run.waitForFinished(20000));
     QCOMPARE(run.exitCode(), 1);
 }

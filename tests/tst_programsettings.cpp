@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 QByteArray contents(const QString &path)
 {
@@ -211,7 +212,8 @@ void TestProgramSettings::fileNameWrittenOnItsOwn()
     QCOMPARE(contents(nested),
              QString::fromUtf8("[Options]\r\nFileName=D:\\pomiary\\dzień 1.csv\r\n").toUtf8());
     QVERIFY(writePreferencesAtClose(nested, ProgramPreferences()));
-    QCOMPARE(readPreferences(nested).recording.FileName, QString::fromUtf8("D:\\pomiary\\dzień 1.csv"));
+    QCOMPARE(readPreferences(nested).recording.FileName,
+             QString::fromUtf8("D:\\pomiary\\dzień 1.csv"));
 }
 
 void TestProgramSettings::writeFailure()

@@ -7,7 +7,8 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
@@ -135,10 +136,22 @@ void TestRecords::sensorSettingsBytes()
     s.sumOffset = -5.0f;
     QByteArray bytes = s.encode(0x8A);
     QCOMPARE(bytes.size(), 63);
-    QCOMPARE(bytes.left(14), hex("8a" "44332211" "e8030000" "00000040" "01"));
-    QCOMPARE(bytes.mid(14, 13), hex("00000000" "f4010000" "cdcccc3d" "ff"));
+    QCOMPARE(bytes.left(14), hex("8a"
+                                 "44332211"
+                                 "e8030000"
+                                 "00000040"
+                                 "01"));
+    QCOMPARE(bytes.mid(14, 13), hex("00000000"
+                                    "f4010000"
+                                    "cdcccc3d"
+                                    "ff"));
     QCOMPARE(bytes.mid(44, 4), hex("00e1f505"));
-    QCOMPARE(bytes.mid(53, 10), hex("63" "00" "04" "03" "0000a0c0" "0000"));
+    QCOMPARE(bytes.mid(53, 10), hex("63"
+                                    "00"
+                                    "04"
+                                    "03"
+                                    "0000a0c0"
+                                    "0000"));
 
     TensSettings back = TensSettings::decode(bytes);
     QCOMPARE(back.sensors[0].reserved, 0x11223344);
@@ -168,16 +181,37 @@ void TestRecords::ioSettingsDirectionsDiffer()
 
     QByteArray command = s.encodeCommand();
     QCOMPARE(command.size(), 63);
-    QCOMPARE(command.left(12), hex("8b" "02" "05" "01" "00000000" "00007a44"));
-    QCOMPARE(command.mid(12, 13), hex("01" "01" "00" "01" "05" "00006144" "00007a44"));
-    QCOMPARE(command.mid(25, 13), hex("02" "00" "01" "00" "03" "000080bf" "00000040"));
-    QCOMPARE(command.mid(38, 3), hex("04" "c8" "02"));
+    QCOMPARE(command.left(12), hex("8b"
+                                   "02"
+                                   "05"
+                                   "01"
+                                   "00000000"
+                                   "00007a44"));
+    QCOMPARE(command.mid(12, 13), hex("01"
+                                      "01"
+                                      "00"
+                                      "01"
+                                      "05"
+                                      "00006144"
+                                      "00007a44"));
+    QCOMPARE(command.mid(25, 13), hex("02"
+                                      "00"
+                                      "01"
+                                      "00"
+                                      "03"
+                                      "000080bf"
+                                      "00000040"));
+    QCOMPARE(command.mid(38, 3), hex("04"
+                                     "c8"
+                                     "02"));
     QCOMPARE(command.mid(41), QByteArray(22, 0));
 
     QByteArray report = s.encodeReport();
     QCOMPARE(quint8(report[0]), quint8(0x03));
     QCOMPARE(report.mid(1, 39), command.mid(1, 39));
-    QCOMPARE(report.mid(40, 9), hex("0000c03f" "0000003f" "02"));
+    QCOMPARE(report.mid(40, 9), hex("0000c03f"
+                                    "0000003f"
+                                    "02"));
 
     OtherSettings fromReport = OtherSettings::decodeReport(report);
     QCOMPARE(fromReport.parity, quint8(2));

@@ -35,17 +35,46 @@ void TestTranslationStore::readsRows_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("polish");
     QTest::addColumn<QString>("english");
-    QTest::newRow("both texts") << "s\nA\tpl\ten\n" << "s" << 0 << "A" << "pl" << "en";
-    QTest::newRow("no English") << "s\nA\tpl\t\n" << "s" << 0 << "A" << "pl" << "";
-    QTest::newRow("English missing") << "s\nA\tpl" << "s" << 0 << "A" << "pl" << "";
-    QTest::newRow("no Polish") << "s\nA\t\ten" << "s" << 0 << "A" << "" << "en";
-    QTest::newRow("CR LF") << "s\r\nA\tpl\ten\r\n" << "s" << 0 << "A" << "pl" << "en";
-    QTest::newRow("trailing blanks") << "s\nA\tpl \ten  \n" << "s" << 0 << "A" << "pl " << "en  ";
-    QTest::newRow("no escapes") << "s\nA\ta\\nb\t\"q\"\n" << "s" << 0 << "A" << "a\\nb" << "\"q\"";
-    QTest::newRow("comments and gaps") << "# c\n\ns\n# c\nA\tpl\ten\n\n" << "s" << 0 << "A" << "pl" << "en";
-    QTest::newRow("second section") << "s\nA\t1\t2\nt\nB\t3\t4\nC\t5\t6" << "t" << 1 << "C" << "5" << "6";
-    QTest::newRow("blanks in ids") << "s\nNo To All\tN&o to All\t" << "s" << 0 << "No To All"
-                                   << "N&o to All" << "";
+    QTest::newRow("both texts") << "s\nA\tpl\ten\n"
+                                << "s" << 0 << "A"
+                                << "pl"
+                                << "en";
+    QTest::newRow("no English") << "s\nA\tpl\t\n"
+                                << "s" << 0 << "A"
+                                << "pl"
+                                << "";
+    QTest::newRow("English missing") << "s\nA\tpl"
+                                     << "s" << 0 << "A"
+                                     << "pl"
+                                     << "";
+    QTest::newRow("no Polish") << "s\nA\t\ten"
+                               << "s" << 0 << "A"
+                               << ""
+                               << "en";
+    QTest::newRow("CR LF") << "s\r\nA\tpl\ten\r\n"
+                           << "s" << 0 << "A"
+                           << "pl"
+                           << "en";
+    QTest::newRow("trailing blanks") << "s\nA\tpl \ten  \n"
+                                     << "s" << 0 << "A"
+                                     << "pl "
+                                     << "en  ";
+    QTest::newRow("no escapes") << "s\nA\ta\\nb\t\"q\"\n"
+                                << "s" << 0 << "A"
+                                << "a\\nb"
+                                << "\"q\"";
+    QTest::newRow("comments and gaps") << "# c\n\ns\n# c\nA\tpl\ten\n\n"
+                                       << "s" << 0 << "A"
+                                       << "pl"
+                                       << "en";
+    QTest::newRow("second section") << "s\nA\t1\t2\nt\nB\t3\t4\nC\t5\t6"
+                                    << "t" << 1 << "C"
+                                    << "5"
+                                    << "6";
+    QTest::newRow("blanks in ids") << "s\nNo To All\tN&o to All\t"
+                                   << "s" << 0 << "No To All"
+                                   << "N&o to All"
+                                   << "";
 }
 
 void TestTranslationStore::readsRows()
@@ -72,9 +101,12 @@ void TestTranslationStore::refusesBadLines_data()
     QTest::addColumn<int>("rowsKept");
     QTest::newRow("row before a section") << "A\tpl\ten\ns\nB\tx"
                                           << "line 1: row before the first section" << 1;
-    QTest::newRow("three texts") << "s\nA\t1\t2\t3\nB\tx" << "line 2: more texts than languages" << 1;
-    QTest::newRow("no identifier") << "s\n\tpl\ten\nB\tx" << "line 2: row without an identifier" << 1;
-    QTest::newRow("section twice") << "s\nA\tx\ns\nB\tx" << "line 3: section named twice" << 2;
+    QTest::newRow("three texts") << "s\nA\t1\t2\t3\nB\tx"
+                                 << "line 2: more texts than languages" << 1;
+    QTest::newRow("no identifier") << "s\n\tpl\ten\nB\tx"
+                                   << "line 2: row without an identifier" << 1;
+    QTest::newRow("section twice") << "s\nA\tx\ns\nB\tx"
+                                   << "line 3: section named twice" << 2;
 }
 
 void TestTranslationStore::refusesBadLines()
@@ -95,12 +127,12 @@ void TestTranslationStore::splitsCommaText_data()
     QTest::addColumn<QStringList>("items");
     QTest::newRow("empty") << "" << QStringList();
     QTest::newRow("plain") << "<,>" << QStringList{"<", ">"};
-    QTest::newRow("quoted blanks") << "Nieaktywne,\"Wejście 1\",Suma"
-                                   << QStringList{"Nieaktywne", "Wejście 1", "Suma"};
+    QTest::newRow("quoted blanks")
+        << "Nieaktywne,\"Wejście 1\",Suma" << QStringList{"Nieaktywne", "Wejście 1", "Suma"};
     QTest::newRow("quoted comma") << "\"a,b\",c" << QStringList{"a,b", "c"};
     QTest::newRow("doubled quote") << "\"Wartość \"\"x\"\"\"" << QStringList{"Wartość \"x\""};
-    QTest::newRow("inner blanks kept") << "\"g   -gramy\",\"F    -funty\""
-                                       << QStringList{"g   -gramy", "F    -funty"};
+    QTest::newRow("inner blanks kept")
+        << "\"g   -gramy\",\"F    -funty\"" << QStringList{"g   -gramy", "F    -funty"};
     QTest::newRow("empty items") << ",a," << QStringList{"", "a", ""};
 }
 
@@ -142,27 +174,53 @@ void TestTranslationStore::compiledStoreKeepsTextsExactly_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("polish");
     QTest::addColumn<QString>("english");
-    QTest::newRow("blank at the end, no English") << "stCaptions" << "Lab_VoutVal" << "00.0 V " << "";
-    QTest::newRow("blank at the end of English") << "stCaptions" << "Button_TensSettingFactory"
-                                                 << "Przywróć fabryczne" << "Restore factory ";
-    QTest::newRow("quotes") << "stCaptions" << "Cb_AnalogReverse" << "Wartość \"odwrócona\""
+    QTest::newRow("blank at the end, no English") << "stCaptions"
+                                                  << "Lab_VoutVal"
+                                                  << "00.0 V "
+                                                  << "";
+    QTest::newRow("blank at the end of English") << "stCaptions"
+                                                 << "Button_TensSettingFactory"
+                                                 << "Przywróć fabryczne"
+                                                 << "Restore factory ";
+    QTest::newRow("quotes") << "stCaptions"
+                            << "Cb_AnalogReverse"
+                            << "Wartość \"odwrócona\""
                             << "Reversed value";
-    QTest::newRow("hint") << "stHints" << "Edit_AnalogMin"
+    QTest::newRow("hint") << "stHints"
+                          << "Edit_AnalogMin"
                           << "Wartość skalująca wyjście analogowe. Określa siłę, dla której na "
                              "wyjściu analogowym nie będzie sygnału."
                           << "Calibrating value for analog output. It defines force, for which on "
                              "analog output signal won’t appear. ";
-    QTest::newRow("font") << "stFonts" << "JvNavPanelHeader4" << "Arial" << "@Arial Unicode MS";
-    QTest::newRow("list") << "stMultiLines" << "Cb_Units.Items"
-                          << "\"N - niutony\",\"kN -kiloniutony\",\"g   -gramy\",\"kg -kilogramy\",\"F    -funty\""
-                          << "\"N - newton\",\"kN - kilonewton\",\"g   - gram\",\"kg - kilogram\",\"F    -pound\"";
-    QTest::newRow("message") << "stStrings" << "IDS_53" << "Połączono z KLV57 ver.: "
+    QTest::newRow("font") << "stFonts"
+                          << "JvNavPanelHeader4"
+                          << "Arial"
+                          << "@Arial Unicode MS";
+    QTest::newRow("list")
+        << "stMultiLines"
+        << "Cb_Units.Items"
+        << "\"N - niutony\",\"kN -kiloniutony\",\"g   -gramy\",\"kg -kilogramy\",\"F    -funty\""
+        << "\"N - newton\",\"kN - kilonewton\",\"g   - gram\",\"kg - kilogram\",\"F    -pound\"";
+    QTest::newRow("message") << "stStrings"
+                             << "IDS_53"
+                             << "Połączono z KLV57 ver.: "
                              << "Connected to KLV57 ver.:";
-    QTest::newRow("other text") << "stOtherStrings" << "SaveDialog.Filter" << "CSV|*.csv|TXT|*.txt" << "";
-    QTest::newRow("collection") << "stCollections" << "siLangCombo1.LanguageInfos[1].LanguageName"
-                                << "English" << "";
-    QTest::newRow("character set") << "stCharSets" << "TForm1" << "DEFAULT_CHARSET" << "DEFAULT_CHARSET";
-    QTest::newRow("dialog word") << "stDlgsCaptions" << "Yes To All" << "Yes to &All" << "";
+    QTest::newRow("other text") << "stOtherStrings"
+                                << "SaveDialog.Filter"
+                                << "CSV|*.csv|TXT|*.txt"
+                                << "";
+    QTest::newRow("collection") << "stCollections"
+                                << "siLangCombo1.LanguageInfos[1].LanguageName"
+                                << "English"
+                                << "";
+    QTest::newRow("character set") << "stCharSets"
+                                   << "TForm1"
+                                   << "DEFAULT_CHARSET"
+                                   << "DEFAULT_CHARSET";
+    QTest::newRow("dialog word") << "stDlgsCaptions"
+                                 << "Yes To All"
+                                 << "Yes to &All"
+                                 << "";
 }
 
 void TestTranslationStore::compiledStoreKeepsTextsExactly()
@@ -184,9 +242,10 @@ void TestTranslationStore::captionsInTheirOrder()
         ids << row.id;
     QCOMPARE(ids.mid(0, 6),
              (QStringList{"Label1", "Label_Status", "Label26", "Label19", "Label20", "BitBtn3"}));
-    QCOMPARE(ids.mid(131, 8), (QStringList{"Label25", "Btn_OtherFactory", "Btn_ReadOtherSettings",
-                                        "Btn_SaveOtherSettings", "TabSheet4", "JvNavPanelHeader18",
-                                        "Btn_SaveSettingsFile", "Btn_LoadSettingsFile"}));
+    QCOMPARE(ids.mid(131, 8),
+             (QStringList{"Label25", "Btn_OtherFactory", "Btn_ReadOtherSettings",
+                          "Btn_SaveOtherSettings", "TabSheet4", "JvNavPanelHeader18",
+                          "Btn_SaveSettingsFile", "Btn_LoadSettingsFile"}));
     QCOMPARE(ids.removeDuplicates(), 0);
 
     // Fonts and character sets name the same controls, in the same order.
@@ -205,10 +264,12 @@ void TestTranslationStore::languageFileRefusals_data()
     QTest::addColumn<int>("problem");
     QTest::addColumn<int>("line");
     const QByteArray head = "stLanguage\nName\tDeutsch\n";
-    QTest::newRow("good, CR LF, BOM, comments") << QByteArray("\xEF\xBB\xBFstLanguage\r\n# c\r\nName\tDeutsch\r\n\ns\nA\tpl\ten\tde\r\n")
-                                              << int(P::None) << 0;
+    QTest::newRow("good, CR LF, BOM, comments")
+        << QByteArray("\xEF\xBB\xBFstLanguage\r\n# c\r\nName\tDeutsch\r\n\ns\nA\tpl\ten\tde\r\n")
+        << int(P::None) << 0;
     QTest::newRow("not UTF-8") << head + "s\nA\t\xFF\n" << int(P::NotUtf8) << 4;
-    QTest::newRow("row before a section") << QByteArray("A\tx\n") + head << int(P::RowBeforeSection) << 1;
+    QTest::newRow("row before a section")
+        << QByteArray("A\tx\n") + head << int(P::RowBeforeSection) << 1;
     QTest::newRow("unknown section") << head + "s\nt\n" << int(P::UnknownSection) << 4;
     QTest::newRow("section twice") << head + "s\nA\tx\ns\n" << int(P::SectionTwice) << 5;
     QTest::newRow("no identifier") << head + "s\n\tx\n" << int(P::NoIdentifier) << 4;
@@ -235,7 +296,8 @@ void TestTranslationStore::languageFileRefusals()
 // it translates that English leaves empty gets the Polish text in English.
 void TestTranslationStore::addedLanguageFallsBackToEnglish()
 {
-    TranslationStore store = TranslationStore::parse("s\nA\tpl A\ten A\nB\tpl B\ten B\nC\tpl C\t\nD\tpl D\t\n");
+    TranslationStore store =
+        TranslationStore::parse("s\nA\tpl A\ten A\nB\tpl B\ten B\nC\tpl C\t\nD\tpl D\t\n");
     const std::optional<LanguageFile> file =
         LanguageFile::parse("stLanguage\nName\tDeutsch\nFont\tArial\ns\nA\tde A\nC\tde C\n", {"s"});
     QVERIFY(file);
@@ -246,8 +308,10 @@ void TestTranslationStore::addedLanguageFallsBackToEnglish()
     QCOMPARE(store.language(3).flagPath, QString("/x/flag.png"));
     QCOMPARE(store.language(1).name, QString("Polski"));
     const QVector<Row> &rows = store.section("s");
-    const QStringList expected[] = {{"pl A", "en A", "de A"}, {"pl B", "en B", "en B"},
-                                    {"pl C", "pl C", "de C"}, {"pl D", "", ""}};
+    const QStringList expected[] = {{"pl A", "en A", "de A"},
+                                    {"pl B", "en B", "en B"},
+                                    {"pl C", "pl C", "de C"},
+                                    {"pl D", "", ""}};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(rows[i].texts, expected[i]);
 }
@@ -272,7 +336,8 @@ void TestTranslationStore::exportReadsBackAsEnglish()
             ++rows;
         }
     QVERIFY(rows > 400);
-    QVERIFY(text.contains("\nLabel26\tRejestracja do pliku:\tAcquisition to file:\tAcquisition to file:\n"));
+    QVERIFY(text.contains(
+        "\nLabel26\tRejestracja do pliku:\tAcquisition to file:\tAcquisition to file:\n"));
 }
 
 QTEST_GUILESS_MAIN(TestTranslationStore)

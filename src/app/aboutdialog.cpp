@@ -8,7 +8,8 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
-namespace {
+namespace
+{
 QFont pixelFont(const char *family, int pixelSize)
 {
     QFont font(QString::fromLatin1(family));
@@ -46,8 +47,7 @@ AboutDialog::~AboutDialog() = default;
 
 QStringList AboutDialog::aboutText()
 {
-    return {QStringLiteral("KLV57-PC wersja: ") + ProgramInfo::VersionText,
-            QStringLiteral(" "),
+    return {QStringLiteral("KLV57-PC wersja: ") + ProgramInfo::VersionText, QStringLiteral(" "),
             QStringLiteral("Program KLV57-PC słuzy do konfiguracji oraz akwizycji danych z modułu "
                            "pomiarowego KLV57 przeznaczonego dla tensometrycznych czujników siły."),
             QStringLiteral(" "),

@@ -20,5 +20,6 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 void Application::showError(const QString &message)
 {
-    Dialogs::show(activeWindow(), {QMessageBox::Critical, applicationName(), message, QMessageBox::Ok});
+    Dialogs::show(activeWindow(),
+                  {QMessageBox::Critical, applicationName(), message, QMessageBox::Ok});
 }

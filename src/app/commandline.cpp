@@ -12,7 +12,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // What the recording page would record, from the settings file.
 RecordingChoices storedRecording(const QString &settingsPath)
@@ -46,11 +47,13 @@ std::optional<BackendOptions> CommandLine::backendOptions() const
     bool valid = false;
     options.simulatedWriteStallMs = parser.value(stall).toInt(&valid);
     if (!valid || options.simulatedWriteStallMs < 0) {
-        std::fprintf(stderr, "klv57-pc: --simulate-write-stall takes a whole number of milliseconds\n");
+        std::fprintf(stderr,
+                     "klv57-pc: --simulate-write-stall takes a whole number of milliseconds\n");
         return std::nullopt;
     }
     options.simulatedModules = parser.value(modules).toInt(&valid);
-    if (!valid || options.simulatedModules < 1 || options.simulatedModules > SimulatedBackend::MaxModules) {
+    if (!valid || options.simulatedModules < 1 ||
+        options.simulatedModules > SimulatedBackend::MaxModules) {
         std::fprintf(stderr, "klv57-pc: --simulate-modules takes a whole number from 1 to %d\n",
                      SimulatedBackend::MaxModules);
         return std::nullopt;
@@ -76,7 +79,8 @@ std::optional<int> runWithoutWindow(int argc, char *argv[])
         const QString path = commandLine.parser.value(commandLine.exportTranslation);
         if (exportTranslationFile(path, &error))
             return 0;
-        std::fprintf(stderr, "klv57-pc: cannot write %s: %s\n", qUtf8Printable(path), qUtf8Printable(error));
+        std::fprintf(stderr, "klv57-pc: cannot write %s: %s\n", qUtf8Printable(path),
+                     qUtf8Printable(error));
         return 1;
     }
     if (!commandLine.headless.anySet(commandLine.parser))

@@ -9,7 +9,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
-namespace {
+namespace
+{
 
 constexpr int FlagLeft = 1;
 constexpr int FlagTop = 2;
@@ -19,7 +20,7 @@ constexpr int EntryHeight = 16;
 
 // The built-in languages' flags; a language from a file brings its own.
 const char *const BuiltInFlags[TranslationStore::BuiltInLanguages] = {":/pictures/flag-pl.png",
-                                                                       ":/pictures/flag-en.png"};
+                                                                      ":/pictures/flag-en.png"};
 
 QFont entryFont(const QModelIndex &index, const QFont &selectorFont)
 {
@@ -83,8 +84,9 @@ void setUpLanguageSelector(QComboBox *selector)
     const TranslationStore &store = TranslationStore::program();
     for (int i = 0; i < store.languageCount(); ++i) {
         const TranslationStore::Language language = store.language(i + 1);
-        const QString flag = i < TranslationStore::BuiltInLanguages ? QString::fromLatin1(BuiltInFlags[i])
-                                                                    : language.flagPath;
+        const QString flag = i < TranslationStore::BuiltInLanguages
+                                 ? QString::fromLatin1(BuiltInFlags[i])
+                                 : language.flagPath;
         selector->addItem(language.name);
         // A file's picture is drawn at the built-in flags' size.
         QPixmap picture(flag);

@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
 
     int status = 0;
     // 2. Languages from translation files, before any window reads the store.
-    const QVector<LanguageFileRefusal> skippedLanguages = installLanguageFiles(languageFileDirectories());
+    const QVector<LanguageFileRefusal> skippedLanguages =
+        installLanguageFiles(languageFileDirectories());
 
     try {
         // 3. The module session. Its link posts the first device change,

@@ -7,20 +7,20 @@
 #include "application.h"
 #include "bigdisplaywindow.h"
 #include "chartpage.h"
+#include "colours.h"
 #include "dialogs.h"
 #include "iosettingspage.h"
 #include "languagecombo.h"
 #include "measurementspage.h"
 #include "messageids.h"
 #include "messagetable.h"
-#include "programsettings.h"
 #include "modulesession.h"
+#include "programinfo.h"
+#include "programsettings.h"
 #include "recordingpage.h"
 #include "sensorcalibrationwindow.h"
 #include "sensorsettingspage.h"
 #include "settingsfilebar.h"
-#include "colours.h"
-#include "programinfo.h"
 #include "statusfield.h"
 #include "translationstore.h"
 
@@ -32,7 +32,8 @@
 #include <cstdio>
 #include <exception>
 
-namespace {
+namespace
+{
 constexpr int SettingsPageIndex = 3;
 constexpr int MemoryCardPageIndex = 2;
 
@@ -65,9 +66,11 @@ MainWindow::MainWindow(ModuleSession &session, const QString &settingsPath, QWid
 
     createPages();
 
-    connect(&m_presenter, &SessionPresenter::connectionShown, this, &MainWindow::showConnectionStatus);
+    connect(&m_presenter, &SessionPresenter::connectionShown, this,
+            &MainWindow::showConnectionStatus);
     connect(&m_presenter, &SessionPresenter::identityShown, this, &MainWindow::showConnectionText);
-    connect(&m_presenter, &SessionPresenter::hintShown, ui->ConnectionStatus, &QLineEdit::setToolTip);
+    connect(&m_presenter, &SessionPresenter::hintShown, ui->ConnectionStatus,
+            &QLineEdit::setToolTip);
     connect(&m_presenter, &SessionPresenter::statusShown, ui->Label_Status, &QLabel::setText);
     connect(&m_presenter, &SessionPresenter::modulesShown, this, &MainWindow::showModules);
     connect(&m_presenter, &SessionPresenter::moduleShown, this, &MainWindow::showModuleInTitle);
@@ -120,12 +123,13 @@ void MainWindow::createPages()
 }
 
 void MainWindow::setWindows(AboutDialog *about, AnalogCalibrationDialog *analogCalibration,
-                            BigDisplayWindow *bigDisplay, SensorCalibrationWindow *sensorCalibration)
+                            BigDisplayWindow *bigDisplay,
+                            SensorCalibrationWindow *sensorCalibration)
 {
     const LiveDisplayTick *tick = &m_session.displayTick();
     connect(tick, &LiveDisplayTick::shown, sensorCalibration, &SensorCalibrationWindow::showLive);
-    connect(m_sensorSettingsPage, &SensorSettingsPage::sensorCalibrationRequested, sensorCalibration,
-            &SensorCalibrationWindow::showOrRaise);
+    connect(m_sensorSettingsPage, &SensorSettingsPage::sensorCalibrationRequested,
+            sensorCalibration, &SensorCalibrationWindow::showOrRaise);
     m_aboutDialog = about;
     m_translatedWindows = {analogCalibration, bigDisplay, sensorCalibration};
     applyLanguageToWindows();
@@ -167,12 +171,14 @@ void MainWindow::applyPreferences(const ProgramPreferences &p)
     m_chartPage->applyPreferences(p.chart);
     m_sensorSettingsPage->setDecimalPlaces(p.general.DecimalPoint);
     const int language = p.general.Language;
-    ui->siLangCombo1->setCurrentIndex(language >= 0 && language < ui->siLangCombo1->count() ? language : -1);
+    ui->siLangCombo1->setCurrentIndex(
+        language >= 0 && language < ui->siLangCombo1->count() ? language : -1);
 }
 
 ProgramPreferences MainWindow::preferences() const
 {
-    return {m_recordingPage->preferences(), m_chartPage->preferences(),
+    return {m_recordingPage->preferences(),
+            m_chartPage->preferences(),
             {m_sensorSettingsPage->decimalPlacesIndex(), ui->siLangCombo1->currentIndex()}};
 }
 
@@ -225,7 +231,7 @@ void MainWindow::applyChosenLanguage()
     m_qtTranslations.setLanguage(ActiveLanguage()); // without its file Qt's dialogs stay English
     m_chartPage->applyLanguage(); // the legend is drawn by the chart, out of the store's reach
     applyLanguageToWindows();
-    m_presenter.present();        // the connection field is worded at run time
+    m_presenter.present(); // the connection field is worded at run time
 }
 
 // The about dialog keeps its texts in every language.

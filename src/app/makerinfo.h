@@ -4,7 +4,8 @@
 
 // The maker's details in the about dialog. Neutral placeholders: a
 // distributor sets them here and replaces resources/maker-logo.png (81 x 81).
-namespace MakerInfo {
+namespace MakerInfo
+{
 inline const QString CompanyName = QStringLiteral("Nazwa producenta");
 inline const QString WebAddress = QStringLiteral("www.example.com");
 inline const QString Email = QStringLiteral("kontakt@example.com");

@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 // Where a key sits in the file's bytes.
 struct KeyPlace {
@@ -146,7 +147,8 @@ bool ProfileFile::write(const QString &section, const QString &key, const QStrin
     KeyPlace place = findKey(content, section.toUtf8(), key.toUtf8());
     if (last && place.lineStart >= 0) {
         const qsizetype newline = content.indexOf('\n', place.lineEnd);
-        content.remove(place.lineStart, (newline < 0 ? content.size() : newline + 1) - place.lineStart);
+        content.remove(place.lineStart,
+                       (newline < 0 ? content.size() : newline + 1) - place.lineStart);
         place = findKey(content, section.toUtf8(), key.toUtf8());
     }
     if (place.lineStart >= 0) {

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace ProgramInfo {
+namespace ProgramInfo
+{
 inline const QString ProductName = QStringLiteral("KLV57");
 inline const QString VersionText = QStringLiteral("1.10");
 inline const QString TitleJoiner = QStringLiteral("  ver.: ");

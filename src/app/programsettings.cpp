@@ -11,7 +11,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 QString keyName(const PreferenceKey &key)
 {
@@ -31,8 +32,8 @@ PreferenceValue readValue(const ProfileFile &file, const PreferenceKey &key)
     if (const QString *text = std::get_if<QString>(&fallback))
         return file.readString(OptionsSection, keyName(key), *text);
     const bool *flag = std::get_if<bool>(&fallback);
-    const int number = file.readInteger(OptionsSection, keyName(key),
-                                        flag ? int(*flag) : std::get<int>(fallback));
+    const int number =
+        file.readInteger(OptionsSection, keyName(key), flag ? int(*flag) : std::get<int>(fallback));
     if (flag)
         return number != 0;
     const int size = key.listSize == LanguageList ? languageCount() : key.listSize;

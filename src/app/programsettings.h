@@ -22,11 +22,11 @@ struct ProgramPreferences {
 
 using PreferenceKey = PreferenceRow<ProgramPreferences>;
 
-namespace PreferenceComposition {
+namespace PreferenceComposition
+{
 
 // A group's row I, reached from the whole.
-template <auto Group, const auto &Rows, std::size_t I>
-auto &lifted(ProgramPreferences &p)
+template <auto Group, const auto &Rows, std::size_t I> auto &lifted(ProgramPreferences &p)
 {
     return std::get<Rows[I].field.index()>(Rows[I].field)(p.*Group);
 }
@@ -38,16 +38,15 @@ constexpr std::array<PreferenceKey, sizeof...(I)> lift(std::index_sequence<I...>
                            Rows[I].writtenAtClose}...}};
 }
 
-template <auto Group, const auto &Rows>
-constexpr auto lift()
+template <auto Group, const auto &Rows> constexpr auto lift()
 {
     return lift<Group, Rows>(std::make_index_sequence<Rows.size()>());
 }
 
 template <std::size_t A, std::size_t B, std::size_t... I>
-constexpr std::array<PreferenceKey, sizeof...(I)>
-joined(const std::array<PreferenceKey, A> &a, const std::array<PreferenceKey, B> &b,
-       std::index_sequence<I...>)
+constexpr std::array<PreferenceKey, sizeof...(I)> joined(const std::array<PreferenceKey, A> &a,
+                                                         const std::array<PreferenceKey, B> &b,
+                                                         std::index_sequence<I...>)
 {
     return {{(I < A ? a[I] : b[I - A])...}};
 }

@@ -6,7 +6,8 @@
 #include <limits>
 #include <optional>
 
-namespace {
+namespace
+{
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -120,7 +121,8 @@ QVector<QPointF> ChartLine::densePoints(qsizetype from, qsizetype end, const Gri
     qsizetype i = from;
     while (i < end) {
         const qint64 column = columnOf(m_samples->x(i), grid);
-        const qsizetype next = m_samples->lowerBoundNear(double(column + 1) * grid.width, i + 1, end);
+        const qsizetype next =
+            m_samples->lowerBoundNear(double(column + 1) * grid.width, i + 1, end);
 
         const auto [low, high, gap] = m_samples->span(m_line, i, next);
         const bool gapFirst = gap && std::isnan(m_samples->value(m_line, i));
@@ -181,8 +183,8 @@ void ChartLine::drawPicture(QCPPainter *painter, qsizetype begin, qsizetype end,
         picture.fillRect(cleared, Qt::transparent);
         picture.setCompositionMode(QPainter::CompositionMode_SourceOver);
         picture.setClipRect(cleared);
-        from = std::max(begin, m_samples->lowerBound(double(m_pictureLastColumn - 2) * grid.width,
-                                                     begin, end));
+        from = std::max(
+            begin, m_samples->lowerBound(double(m_pictureLastColumn - 2) * grid.width, begin, end));
     } else {
         m_picture.fill(Qt::transparent);
     }

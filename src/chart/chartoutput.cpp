@@ -10,7 +10,8 @@
 
 #include <stdexcept>
 
-namespace ChartOutput {
+namespace ChartOutput
+{
 
 QRect printRect(const QSize &printable)
 {
@@ -60,8 +61,10 @@ QRect printChart(QCustomPlot &plot, QPrinter &printer)
 PictureTarget pictureTarget(const QString &chosen)
 {
     static const std::pair<QString, PictureFormat> Extensions[] = {
-        {QStringLiteral(".bmp"), PictureFormat::Bmp}, {QStringLiteral(".png"), PictureFormat::Png},
-        {QStringLiteral(".svg"), PictureFormat::Svg}, {QStringLiteral(".pdf"), PictureFormat::Pdf},
+        {QStringLiteral(".bmp"), PictureFormat::Bmp},
+        {QStringLiteral(".png"), PictureFormat::Png},
+        {QStringLiteral(".svg"), PictureFormat::Svg},
+        {QStringLiteral(".pdf"), PictureFormat::Pdf},
         {QStringLiteral(".csv"), PictureFormat::Csv}};
     const QString name = QFileInfo(chosen).fileName();
     for (const auto &[extension, format] : Extensions) {
@@ -71,7 +74,8 @@ PictureTarget pictureTarget(const QString &chosen)
     return {chosen + Extensions[0].first, PictureFormat::Bmp};
 }
 
-namespace {
+namespace
+{
 
 // Draws the chart with vector output's painter settings onto a begun device.
 bool drawVectors(QCustomPlot &plot, QPaintDevice *device)
@@ -120,8 +124,7 @@ bool writePdf(QCustomPlot &plot, QIODevice *out)
 
 } // namespace
 
-std::optional<QString> savePicture(QCustomPlot &plot, const QString &fileName,
-                                   PictureFormat format)
+std::optional<QString> savePicture(QCustomPlot &plot, const QString &fileName, PictureFormat format)
 {
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true); // a writable file in a directory that isn't

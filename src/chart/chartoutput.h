@@ -10,13 +10,14 @@ class QCustomPlot;
 class QPrinter;
 
 // Putting the chart on paper or into a picture file. GUI thread only.
-namespace ChartOutput {
+namespace ChartOutput
+{
 
 // The print job's title: the chart's name.
 inline const QString JobTitle = QStringLiteral("Chart1");
 // File dialog filter: "Bitmap" first, its pattern without a full stop.
-inline const QString PictureFilter = QStringLiteral(
-    "Bitmap (*bmp);;PNG (*.png);;SVG (*.svg);;PDF (*.pdf);;Points (CSV) (*.csv)");
+inline const QString PictureFilter =
+    QStringLiteral("Bitmap (*bmp);;PNG (*.png);;SVG (*.svg);;PDF (*.pdf);;Points (CSV) (*.csv)");
 
 enum class PictureFormat { Bmp, Png, Svg, Pdf, Csv };
 struct PictureTarget {

@@ -5,18 +5,19 @@
 #include "chartline.h"
 #include "chartoutput.h"
 #include "chartplot.h"
-#include "modulesession.h"
 #include "dialogs.h"
 #include "displaystate.h"
 #include "messageids.h"
 #include "messagetable.h"
+#include "modulesession.h"
 #include "pointsfile.h"
 #include "statusfield.h"
 
 #include <QPageSetupDialog>
 #include <QPrinter>
 
-namespace {
+namespace
+{
 
 constexpr int StatusFontPx = 12;
 
@@ -28,7 +29,8 @@ bool showPrinterSetup(QPrinter &printer, QWidget *parent)
 
 QString saveFailedText(const QString &fileName, const QString &reason)
 {
-    return (GetTextOrDefault(Msg::KLV_ChartNotSaved) + QStringLiteral("\n%2")).arg(fileName, reason);
+    return (GetTextOrDefault(Msg::KLV_ChartNotSaved) + QStringLiteral("\n%2"))
+        .arg(fileName, reason);
 }
 
 } // namespace
@@ -114,7 +116,8 @@ ChartPreferences ChartPage::preferences() const
 void ChartPage::applyLanguage()
 {
     ui->Chart1->setLineTitles(ChartPlot::lineTitles(ActiveLanguage()));
-    ui->Chart1->setAxisTitles(GetTextOrDefault(Msg::KLV_ChartTimeAxis), GetTextOrDefault(Msg::KLV_ChartValueAxis));
+    ui->Chart1->setAxisTitles(GetTextOrDefault(Msg::KLV_ChartTimeAxis),
+                              GetTextOrDefault(Msg::KLV_ChartValueAxis));
     markChanged();
     if (m_statusShown) // the switch wrote the idle text, whatever the state
         showRunning(m_sampler.state().ChartRunning);
@@ -185,8 +188,8 @@ void ChartPage::sampleTick()
 {
     ChartPlot *chart = ui->Chart1;
     const ChartTick tick =
-        m_sampler.tick(ChartSampler::lineValues(m_session.protocol().liveValues()), m_session.isConnected(),
-                       chart->lineVisibility(), m_sampleTimer.interval());
+        m_sampler.tick(ChartSampler::lineValues(m_session.protocol().liveValues()),
+                       m_session.isConnected(), chart->lineVisibility(), m_sampleTimer.interval());
     switch (tick.outcome) {
     case ChartTick::Outcome::Idle:
         return;
@@ -219,9 +222,9 @@ QPrinter &ChartPage::printer()
 
 void ChartPage::printChart()
 {
-    const QMessageBox::StandardButton answer = Dialogs::show(
-        this, {QMessageBox::Question, GetTextOrDefault(Msg::IDS_98),
-               GetTextOrDefault(Msg::IDS_97), QMessageBox::Ok | QMessageBox::Cancel});
+    const QMessageBox::StandardButton answer =
+        Dialogs::show(this, {QMessageBox::Question, GetTextOrDefault(Msg::IDS_98),
+                             GetTextOrDefault(Msg::IDS_97), QMessageBox::Ok | QMessageBox::Cancel});
     if (answer != QMessageBox::Ok)
         return;
     ChartOutput::printChart(*ui->Chart1, printer());

@@ -13,7 +13,8 @@
 #include <functional>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class ChartPage;
 }
 class ChartPlot;
@@ -63,7 +64,7 @@ public:
     void applyWindow();   // Cb_ChartTimeWindow chosen
     void sampleTick();
     void showTips();
-    void printChart();    // throws std::runtime_error when printing fails
+    void printChart(); // throws std::runtime_error when printing fails
     void setUpPrinter();
     void savePicture(); // Btn_SaveBmpChart: BMP, PNG, SVG, PDF or the points as CSV
 

@@ -8,7 +8,8 @@
 #include "translationstore.h"
 #include "valueformat.h"
 
-namespace {
+namespace
+{
 
 // TColor values of Series1..Series5.
 constexpr quint32 LineColours[ChartLineCount] = {1601767, 1617676, 12303108, 210, 0};
@@ -123,12 +124,14 @@ QStringList ChartPlot::lineTitles(int language)
     // A line's legend title where the store has one, its title otherwise;
     // a language without the text takes the Polish one.
     QHash<QString, QString> texts;
-    for (const TranslationStore::Row &row : TranslationStore::program().section(QStringLiteral("stOtherStrings")))
+    for (const TranslationStore::Row &row :
+         TranslationStore::program().section(QStringLiteral("stOtherStrings")))
         texts.insert(row.id, row.text(language).isEmpty() ? row.text(1) : row.text(language));
     QStringList titles;
     for (int k = 1; k <= ChartLineCount; ++k) {
         const QString legendTitle = texts.value(QStringLiteral("Series%1.LegendTitle").arg(k));
-        titles << (legendTitle.isEmpty() ? texts.value(QStringLiteral("Series%1.Title").arg(k)) : legendTitle);
+        titles << (legendTitle.isEmpty() ? texts.value(QStringLiteral("Series%1.Title").arg(k))
+                                         : legendTitle);
     }
     return titles;
 }
@@ -197,8 +200,7 @@ AxisRange ChartPlot::valueRange() const
 
 ChartView ChartPlot::view() const
 {
-    return {timeRange(), valueRange(), axisRect()->width(), axisRect()->height(),
-            lineVisibility()};
+    return {timeRange(), valueRange(), axisRect()->width(), axisRect()->height(), lineVisibility()};
 }
 
 void ChartPlot::undoZoom()

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 // "80/sek.", "10/sek.", "1/sek.", "1/min.", "10/min.", "10/h."
 constexpr double SamplingIntervals[ChartSampler::SamplingCount] = {0.0125, 0.1, 1, 60, 6, 360};
 // "1 sek." .. "1 h."
@@ -47,8 +48,8 @@ ChartTick ChartSampler::tick(const LineValues &values, bool connected, const Lin
     t.x = m_state.ChartTime;
     for (int k = 0; k < ChartLineCount; ++k) {
         // An infinity has no place on the plot; it is drawn as a gap, like NaN.
-        t.y[k] = std::isfinite(values[k]) ? double(values[k])
-                                          : std::numeric_limits<double>::quiet_NaN();
+        t.y[k] =
+            std::isfinite(values[k]) ? double(values[k]) : std::numeric_limits<double>::quiet_NaN();
     }
     const double window = m_state.ChartWindow;
     if (m_state.ChartWindow != 0 && m_state.ChartTime > window)
@@ -65,8 +66,8 @@ ChartTick ChartSampler::tick(const LineValues &values, bool connected, const Lin
         if (active[k] && std::isfinite(values[k]) && values[k] > m_state.ChartMaxY)
             m_state.ChartMaxY = values[k];
     }
-    t.valueRange = AxisRange{double(m_state.ChartMinY) - ValueMargin,
-                             double(m_state.ChartMaxY) + ValueMargin};
+    t.valueRange =
+        AxisRange{double(m_state.ChartMinY) - ValueMargin, double(m_state.ChartMaxY) + ValueMargin};
     return t;
 }
 

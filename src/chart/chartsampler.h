@@ -21,9 +21,9 @@ struct AxisRange {
 // The chart's state, held once by the page.
 struct ChartState {
     bool ChartRunning = false;
-    double ChartTime = 0; // s; the sum of the nominal intervals of the ticks taken
+    double ChartTime = 0;    // s; the sum of the nominal intervals of the ticks taken
     quint32 ChartWindow = 0; // s; 0 until a window is chosen
-    float ChartMinY = 0;  // over the active lines since the last reset
+    float ChartMinY = 0;     // over the active lines since the last reset
     float ChartMaxY = 0;
 };
 

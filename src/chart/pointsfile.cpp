@@ -7,9 +7,11 @@
 
 #include <cmath>
 
-namespace PointsFile {
+namespace PointsFile
+{
 
-namespace {
+namespace
+{
 
 constexpr int TimeDecimals = 5;
 constexpr QChar Separator = u';';

@@ -15,7 +15,8 @@ class SampleStore;
 // with the time and the five values, fields separated by ';'. Numbers carry
 // the locale's decimal separator and no group separator; a value that
 // can't be drawn (NaN) is an empty field. No widgets.
-namespace PointsFile {
+namespace PointsFile
+{
 
 inline const QString TimeTitle = QStringLiteral("Time [s]");
 

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 
@@ -121,7 +122,8 @@ SampleStore::Span SampleStore::group(int line, int shift, qsizetype g) const
     const Block &b = block(g << shift);
     const int j = shift - SummaryShift;
     const int slot = levelOffset(j) + int(g & ((BlockSize >> shift) - 1));
-    return {b.low[line][slot], b.high[line][slot], bool((b.gap[line][slot >> 6] >> (slot & 63)) & 1)};
+    return {b.low[line][slot], b.high[line][slot],
+            bool((b.gap[line][slot >> 6] >> (slot & 63)) & 1)};
 }
 
 void SampleStore::clear()

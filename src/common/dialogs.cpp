@@ -2,12 +2,14 @@
 
 #include <QFileDialog>
 
-namespace {
+namespace
+{
 Dialogs::MessageResponder messageResponder;
 Dialogs::FileOptionsResponder fileResponder;
 } // namespace
 
-namespace Dialogs {
+namespace Dialogs
+{
 
 QMessageBox::StandardButton show(QWidget *parent, const Message &message)
 {
@@ -45,7 +47,7 @@ void setFileResponder(FileResponder responder)
         return;
     }
     fileResponder = [responder = std::move(responder)](const QString &filter, QFileDialog::Options,
-                                                        QString *selectedFilter) {
+                                                       QString *selectedFilter) {
         return responder(filter, selectedFilter);
     };
 }

@@ -11,7 +11,8 @@ class QWidget;
 
 // Every message box and file dialog goes through here, so that tests can
 // answer them instead of a user.
-namespace Dialogs {
+namespace Dialogs
+{
 
 struct Message {
     QMessageBox::Icon icon = QMessageBox::NoIcon;

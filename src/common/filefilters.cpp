@@ -3,7 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-QString nameWithExtension(const QString &chosenName, const QString &filters, const QString &chosenFilter)
+QString nameWithExtension(const QString &chosenName, const QString &filters,
+                          const QString &chosenFilter)
 {
     static const QRegularExpression pattern(QStringLiteral("\\*(\\.[^ )]+)"));
     const QStringList choices = filters.split(QStringLiteral(";;"));

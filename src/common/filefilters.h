@@ -7,4 +7,5 @@
 // A chosen name that ends in one of the filters' extensions, in any letter
 // case, is kept; any other gets the extension of the filter chosen with it,
 // or of the first one.
-QString nameWithExtension(const QString &chosenName, const QString &filters, const QString &chosenFilter);
+QString nameWithExtension(const QString &chosenName, const QString &filters,
+                          const QString &chosenFilter);

@@ -10,15 +10,16 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
-namespace {
+namespace
+{
 
 const QString HeaderSection = QStringLiteral("stLanguage");
 const QChar Delimiter = QLatin1Char('\t');
 
 } // namespace
 
-std::optional<LanguageFile> LanguageFile::parse(const QByteArray &bytes, const QStringList &sections,
-                                                Refusal *refusal)
+std::optional<LanguageFile> LanguageFile::parse(const QByteArray &bytes,
+                                                const QStringList &sections, Refusal *refusal)
 {
     auto refuse = [refusal](Problem problem, int line) -> std::optional<LanguageFile> {
         if (refusal)
@@ -72,7 +73,8 @@ QString LanguageFile::text(const QString &section, const QString &id) const
     return m_texts.value(section).value(id);
 }
 
-QVector<LanguageFileRefusal> addLanguageFiles(TranslationStore &store, const QStringList &directories)
+QVector<LanguageFileRefusal> addLanguageFiles(TranslationStore &store,
+                                              const QStringList &directories)
 {
     QMap<QString, QString> byName; // file name -> path, in file name order
     for (const QString &directory : directories) {
@@ -137,7 +139,8 @@ QByteArray exportTranslation(const TranslationStore &store)
     for (const QString &section : store.sectionNames()) {
         out += '\n' + section.toUtf8() + '\n';
         for (const TranslationStore::Row &row : store.section(section))
-            out += (row.id + Delimiter + row.text(1) + Delimiter + row.text(2) + Delimiter + row.text(2))
+            out += (row.id + Delimiter + row.text(1) + Delimiter + row.text(2) + Delimiter +
+                    row.text(2))
                        .toUtf8() +
                    '\n';
     }

@@ -64,7 +64,8 @@ struct LanguageFileRefusal {
 
 // Adds to `store` the language of each readable file in `directories`;
 // returns the damaged files, which are skipped.
-QVector<LanguageFileRefusal> addLanguageFiles(TranslationStore &store, const QStringList &directories);
+QVector<LanguageFileRefusal> addLanguageFiles(TranslationStore &store,
+                                              const QStringList &directories);
 
 // Where translation files are looked for: the user's data directory
 // (~/.local/share/KLV57/translations), then the installed program's shared

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 bool fits(const QByteArray &buffer, int offset, int width)
 {
     return offset >= 0 && offset + width <= buffer.size();

@@ -2,7 +2,8 @@
 
 // The identifiers of the message table, spelled as the table and the
 // translation store spell them: the program's own (KLV_), then the IDS_ rows.
-namespace Msg {
+namespace Msg
+{
 inline constexpr char KLV_ChartTimeAxis[] = "KLV_ChartTimeAxis";
 inline constexpr char KLV_ChartValueAxis[] = "KLV_ChartValueAxis";
 inline constexpr char KLV_ChartNotSaved[] = "KLV_ChartNotSaved";

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <atomic>
 
-namespace {
+namespace
+{
 
 using Row = TranslationStore::Row;
 
@@ -49,9 +50,10 @@ std::atomic<int> activeLanguage{1};
 QString GetTextOrDefault(const QString &id, int language)
 {
     const QVector<Row> &rows = table().rows;
-    auto it = std::lower_bound(rows.begin(), rows.end(), id, [](const Row &row, const QString &key) {
-        return row.id.compare(key, Qt::CaseInsensitive) < 0;
-    });
+    auto it =
+        std::lower_bound(rows.begin(), rows.end(), id, [](const Row &row, const QString &key) {
+            return row.id.compare(key, Qt::CaseInsensitive) < 0;
+        });
     if (it == rows.end() || it->id.compare(id, Qt::CaseInsensitive) != 0)
         return QString();
     return textOf(*it, language);

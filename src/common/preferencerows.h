@@ -22,7 +22,8 @@ template <class Group> struct PreferenceRow {
     bool writtenAtClose; // FileName is written only when a file is chosen
 };
 
-namespace PreferenceAccess {
+namespace PreferenceAccess
+{
 
 template <class> struct MemberOf;
 template <class G, class T> struct MemberOf<T G::*> {

@@ -9,7 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int Watched[] = {SIGTERM, SIGINT, SIGHUP};
 int pipeEnds[2] = {-1, -1}; // [0] read by the GUI thread, [1] written by the handler

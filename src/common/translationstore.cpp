@@ -6,7 +6,8 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 const QChar Delimiter = QLatin1Char('\t');
 } // namespace
 
@@ -92,7 +93,8 @@ const TranslationStore &TranslationStore::mainWindow()
     return store;
 }
 
-namespace {
+namespace
+{
 std::atomic<const TranslationStore *> programStore{nullptr};
 } // namespace
 
@@ -127,7 +129,8 @@ void TranslationStore::addLanguage(const LanguageFile &file, const QString &flag
             row.texts << text;
         }
     }
-    m_languages.append({file.name(), file.fontName().isEmpty() ? QStringLiteral("Tahoma") : file.fontName(),
+    m_languages.append({file.name(),
+                        file.fontName().isEmpty() ? QStringLiteral("Tahoma") : file.fontName(),
                         flagPath});
 }
 

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace
+{
 
 QString nonFinite(double value)
 {
@@ -16,8 +17,7 @@ QString nonFinite(double value)
 }
 
 // Decimal digits without the point, and how many of them lie before it.
-struct Decimal
-{
+struct Decimal {
     std::string digits;
     int integerDigits = 0;
 };
@@ -84,8 +84,8 @@ QString exponentText(double value, const Decimal &rounded, const QLocale &locale
 {
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    std::string text = rounded.digits + 'e' +
-                       std::to_string(rounded.integerDigits - int(rounded.digits.size()));
+    std::string text =
+        rounded.digits + 'e' + std::to_string(rounded.integerDigits - int(rounded.digits.size()));
     double magnitude = 0.0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
     if (error != std::errc() || end != text.data() + text.size())
@@ -106,7 +106,8 @@ QString format(double value, int decimals, const QLocale &locale, int significan
     std::size_t first = exact->digits.find_first_not_of('0');
     int exponent = first == std::string::npos ? 0 : exact->integerDigits - 1 - int(first);
     if (exponent >= significant)
-        return exponentText(value, roundAt(*exact, significant - 1 - exponent), locale, significant);
+        return exponentText(value, roundAt(*exact, significant - 1 - exponent), locale,
+                            significant);
 
     Decimal rounded = roundAt(*exact, std::min(decimals, significant - 1 - exponent));
     if (rounded.integerDigits > significant) // carried into one more digit, as 99999999.6 does

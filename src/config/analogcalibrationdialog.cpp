@@ -8,7 +8,8 @@
 #include "settingfield.h"
 #include "valueformat.h"
 
-namespace {
+namespace
+{
 constexpr int ReadingDecimals = 3;
 constexpr quint8 VoltageOutput = 0;
 constexpr quint8 CurrentOutput = 1;
@@ -17,8 +18,7 @@ constexpr float ForcedCurrent = 18.0f;
 } // namespace
 
 AnalogCalibrationDialog::AnalogCalibrationDialog(ModuleSession &session, QWidget *parent)
-    : QDialog(parent),
-      ui(std::make_unique<Ui::AnalogCalibrationDialog>()), m_session(session)
+    : QDialog(parent), ui(std::make_unique<Ui::AnalogCalibrationDialog>()), m_session(session)
 {
     ui->setupUi(this);
     QFont tahoma(QStringLiteral("Tahoma"));
@@ -28,12 +28,16 @@ AnalogCalibrationDialog::AnalogCalibrationDialog(ModuleSession &session, QWidget
 
     connect(ui->Button1, &QPushButton::clicked, this, &AnalogCalibrationDialog::startCalibration);
     connect(ui->Button2, &QPushButton::clicked, this, &AnalogCalibrationDialog::stopCalibration);
-    connect(ui->Btn_Calib_0_10, &QPushButton::clicked, this, &AnalogCalibrationDialog::storeVoltage);
-    connect(ui->Btn_Calib_4_20, &QPushButton::clicked, this, &AnalogCalibrationDialog::storeCurrent);
-    connect(ui->Btn_readFactors, &QPushButton::clicked, this, &AnalogCalibrationDialog::readFactors);
-    connect(&m_session.protocol(), &DeviceProtocol::ioSettingsReceived, this, [this](const OtherSettings &settings) {
-        showFactors(settings.calibrationFactorVoltage, settings.calibrationFactorCurrent);
-    });
+    connect(ui->Btn_Calib_0_10, &QPushButton::clicked, this,
+            &AnalogCalibrationDialog::storeVoltage);
+    connect(ui->Btn_Calib_4_20, &QPushButton::clicked, this,
+            &AnalogCalibrationDialog::storeCurrent);
+    connect(ui->Btn_readFactors, &QPushButton::clicked, this,
+            &AnalogCalibrationDialog::readFactors);
+    connect(&m_session.protocol(), &DeviceProtocol::ioSettingsReceived, this,
+            [this](const OtherSettings &settings) {
+                showFactors(settings.calibrationFactorVoltage, settings.calibrationFactorCurrent);
+            });
 }
 
 AnalogCalibrationDialog::~AnalogCalibrationDialog() = default;

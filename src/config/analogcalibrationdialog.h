@@ -4,7 +4,8 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class AnalogCalibrationDialog;
 }
 class ModuleSession;
@@ -24,11 +25,11 @@ public:
     // Report code 3 (it listens itself): the factors of the 0-10 V and of the current output.
     void showFactors(float voltage, float current);
 
-    void startCalibration();         // Start: command 0xA8
-    void stopCalibration();         // Stop: command 0xA9
-    void storeVoltage();  // store the measured voltage
-    void storeCurrent();  // store the measured current
-    void readFactors(); // command 3
+    void startCalibration(); // Start: command 0xA8
+    void stopCalibration();  // Stop: command 0xA9
+    void storeVoltage();     // store the measured voltage
+    void storeCurrent();     // store the measured current
+    void readFactors();      // command 3
 
     // Accepted meter readings: around the forced 9 V and 18 mA.
     static constexpr float MinVoltage = 1.0f;

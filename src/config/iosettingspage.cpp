@@ -15,7 +15,8 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 
 using SettingRules::ValueLimit;
 constexpr int AddressCount = SettingRules::ModbusAddresses;
@@ -52,15 +53,19 @@ IoSettingsPage::IoSettingsPage(ModuleSession &session, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::IoSettingsPage>()), m_session(session)
 {
     ui->setupUi(this);
-    m_outputs[0] = {ui->Out1_source, ui->Out1_mode1, ui->Out1_Number1, ui->Out1_condition,
-                    ui->Out1_mode2, ui->Out1_Number2, ui->Out1_state};
-    m_outputs[1] = {ui->Out2_source, ui->Out2_mode1, ui->Out2_Number1, ui->Out2_condition,
-                    ui->Out2_mode2, ui->Out2_Number2, ui->Out2_state};
+    m_outputs[0] = {ui->Out1_source, ui->Out1_mode1,   ui->Out1_Number1, ui->Out1_condition,
+                    ui->Out1_mode2,  ui->Out1_Number2, ui->Out1_state};
+    m_outputs[1] = {ui->Out2_source, ui->Out2_mode1,   ui->Out2_Number1, ui->Out2_condition,
+                    ui->Out2_mode2,  ui->Out2_Number2, ui->Out2_state};
 
-    connect(ui->Btn_SaveOtherSettings, &QPushButton::clicked, this, &IoSettingsPage::saveIoSettings);
-    connect(ui->Btn_ReadOtherSettings, &QPushButton::clicked, this, &IoSettingsPage::readIoSettings);
-    connect(ui->Btn_OtherFactory, &QPushButton::clicked, this, &IoSettingsPage::restoreFactoryIoSettings);
-    connect(ui->Btn_AnalogOutCalib, &QPushButton::clicked, this, &IoSettingsPage::requestAnalogCalibration);
+    connect(ui->Btn_SaveOtherSettings, &QPushButton::clicked, this,
+            &IoSettingsPage::saveIoSettings);
+    connect(ui->Btn_ReadOtherSettings, &QPushButton::clicked, this,
+            &IoSettingsPage::readIoSettings);
+    connect(ui->Btn_OtherFactory, &QPushButton::clicked, this,
+            &IoSettingsPage::restoreFactoryIoSettings);
+    connect(ui->Btn_AnalogOutCalib, &QPushButton::clicked, this,
+            &IoSettingsPage::requestAnalogCalibration);
     for (QRadioButton *mode : {ui->RB_amode010V, ui->RB_amode020mA, ui->RB_amode420mA})
         connect(mode, &QRadioButton::clicked, this, &IoSettingsPage::applyAnalogMode);
     connect(ui->Out1_source, &QComboBox::activated, this, &IoSettingsPage::refreshOutput1);
@@ -149,8 +154,10 @@ std::optional<OtherSettings> IoSettingsPage::collect()
     settings.analogMode = quint8(analogMode());
     settings.analogSource = selectedItem(ui->Cb_AnalogSource);
     settings.analogReversed = ui->Cb_AnalogReverse->isChecked() ? 1 : 0;
-    valid &= CheckFloatEdit(ui->Edit_AnalogMin, decimals, -ValueLimit, ValueLimit, settings.analogMin);
-    valid &= CheckFloatEdit(ui->Edit_AnalogMax, decimals, -ValueLimit, ValueLimit, settings.analogMax);
+    valid &=
+        CheckFloatEdit(ui->Edit_AnalogMin, decimals, -ValueLimit, ValueLimit, settings.analogMin);
+    valid &=
+        CheckFloatEdit(ui->Edit_AnalogMax, decimals, -ValueLimit, ValueLimit, settings.analogMax);
     // Disabled rows are checked and written as well.
     for (int n = 0; n < 2; ++n) {
         OutputRule &rule = settings.outputs[n];
@@ -216,7 +223,8 @@ void IoSettingsPage::setAnalogMode(int mode)
     ui->RB_amode010V->setEnabled(voltageOutput);
     ui->RB_amode020mA->setEnabled(!voltageOutput);
     ui->RB_amode420mA->setEnabled(!voltageOutput);
-    QRadioButton *const buttons[ModeCount] = {ui->RB_amode010V, ui->RB_amode020mA, ui->RB_amode420mA};
+    QRadioButton *const buttons[ModeCount] = {ui->RB_amode010V, ui->RB_amode020mA,
+                                              ui->RB_amode420mA};
     if (mode >= 0 && mode < ModeCount) {
         buttons[mode]->setChecked(true);
         m_analogMode = mode;
@@ -263,4 +271,3 @@ void IoSettingsPage::fillModbusAddresses()
     ui->Cb_ModbusAddress->setCurrentIndex(0);
     ui->ComboBox_UartParity->setCurrentIndex(0);
 }
-

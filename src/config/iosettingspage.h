@@ -7,7 +7,8 @@
 #include <memory>
 #include <optional>
 
-namespace Ui {
+namespace Ui
+{
 class IoSettingsPage;
 }
 class QComboBox;

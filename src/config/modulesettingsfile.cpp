@@ -13,7 +13,8 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace SettingRules;
 
@@ -44,7 +45,8 @@ const QStringList SourceItems{"inactive", "input1", "input2", "input3", "input4"
 
 QString keyOf(const char *prefix, int n, const char *name)
 {
-    return QString::fromLatin1(prefix) + QString::number(n) + QLatin1Char('.') + QLatin1String(name);
+    return QString::fromLatin1(prefix) + QString::number(n) + QLatin1Char('.') +
+           QLatin1String(name);
 }
 
 // The named fields, in file order.
@@ -54,23 +56,40 @@ const std::vector<Field> &sensorFields()
         std::vector<Field> f;
         for (int k = 0; k < 4; ++k) {
             f.push_back({keyOf("sensor", k + 1, "rated_capacity_N"), Kind::Capacity,
-                         [k](const ModuleSettings &s) { return double(s.sensors.sensors[k].ratedCapacityN); }});
+                         [k](const ModuleSettings &s) {
+                             return double(s.sensors.sensors[k].ratedCapacityN);
+                         }});
             f.push_back({keyOf("sensor", k + 1, "rated_output_mV/V"), Kind::RatedOutput,
-                         [k](const ModuleSettings &s) { return double(s.sensors.sensors[k].ratedOutputMvPerV); }});
-            f.push_back({keyOf("sensor", k + 1, "sign"), Kind::Item,
-                         [k](const ModuleSettings &s) { return s.sensors.sensors[k].reversed() ? 1.0 : 0.0; },
+                         [k](const ModuleSettings &s) {
+                             return double(s.sensors.sensors[k].ratedOutputMvPerV);
+                         }});
+            f.push_back({keyOf("sensor", k + 1, "sign"),
+                         Kind::Item,
+                         [k](const ModuleSettings &s) {
+                             return s.sensors.sensors[k].reversed() ? 1.0 : 0.0;
+                         },
                          {"normal", "reversed"}});
         }
-        f.push_back({"active_inputs", Kind::Item,
+        f.push_back({"active_inputs",
+                     Kind::Item,
                      [](const ModuleSettings &s) { return double(s.sensors.activeInputsIndex); },
                      {"1", "1+2", "1+2+3", "1+2+3+4"}});
-        f.push_back({"unit", Kind::Item, [](const ModuleSettings &s) { return double(s.sensors.unitIndex); },
+        f.push_back({"unit",
+                     Kind::Item,
+                     [](const ModuleSettings &s) { return double(s.sensors.unitIndex); },
                      {"N", "kN", "g", "kg", "F"}});
-        f.push_back({"sum_offset", Kind::Value, [](const ModuleSettings &s) { return double(s.sensors.sumOffset); }});
-        f.push_back({"speed", Kind::Item, [](const ModuleSettings &s) { return s.sensors.speed != 0 ? 1.0 : 0.0; },
+        f.push_back({"sum_offset", Kind::Value,
+                     [](const ModuleSettings &s) { return double(s.sensors.sumOffset); }});
+        f.push_back({"speed",
+                     Kind::Item,
+                     [](const ModuleSettings &s) { return s.sensors.speed != 0 ? 1.0 : 0.0; },
                      {"slow", "fast"}});
-        f.push_back({"filter_level", Kind::Number,
-                     [](const ModuleSettings &s) { return double(s.sensors.filterLevel); }, {}, 0, FilterLevels});
+        f.push_back({"filter_level",
+                     Kind::Number,
+                     [](const ModuleSettings &s) { return double(s.sensors.filterLevel); },
+                     {},
+                     0,
+                     FilterLevels});
         return f;
     }();
     return fields;
@@ -80,45 +99,69 @@ const std::vector<Field> &ioFields()
 {
     static const std::vector<Field> fields = [] {
         std::vector<Field> f;
-        f.push_back({"analog.mode", Kind::Item, [](const ModuleSettings &s) { return double(s.io.analogMode); },
+        f.push_back({"analog.mode",
+                     Kind::Item,
+                     [](const ModuleSettings &s) { return double(s.io.analogMode); },
                      {"0-10V", "0-20mA", "4-20mA"}});
         f.push_back({"analog.source", Kind::Item,
-                     [](const ModuleSettings &s) { return double(s.io.analogSource); }, SourceItems});
-        f.push_back({"analog.reversed", Kind::Item,
-                     [](const ModuleSettings &s) { return s.io.analogReversed != 0 ? 1.0 : 0.0; }, {"no", "yes"}});
+                     [](const ModuleSettings &s) { return double(s.io.analogSource); },
+                     SourceItems});
+        f.push_back({"analog.reversed",
+                     Kind::Item,
+                     [](const ModuleSettings &s) { return s.io.analogReversed != 0 ? 1.0 : 0.0; },
+                     {"no", "yes"}});
         f.push_back({"analog.value_for_lowest_output", Kind::Value,
                      [](const ModuleSettings &s) { return double(s.io.analogMin); }});
         f.push_back({"analog.value_for_highest_output", Kind::Value,
                      [](const ModuleSettings &s) { return double(s.io.analogMax); }});
         for (int n = 0; n < 2; ++n) {
-            auto rule = [n](const ModuleSettings &s) -> const OutputRule & { return s.io.outputs[n]; };
+            auto rule = [n](const ModuleSettings &s) -> const OutputRule & {
+                return s.io.outputs[n];
+            };
             f.push_back({keyOf("out", n + 1, "source"), Kind::Item,
-                         [rule](const ModuleSettings &s) { return double(rule(s).source); }, SourceItems});
-            f.push_back({keyOf("out", n + 1, "condition1"), Kind::Item,
-                         [rule](const ModuleSettings &s) { return double(rule(s).comparison1); }, {"<", ">"}});
+                         [rule](const ModuleSettings &s) { return double(rule(s).source); },
+                         SourceItems});
+            f.push_back({keyOf("out", n + 1, "condition1"),
+                         Kind::Item,
+                         [rule](const ModuleSettings &s) { return double(rule(s).comparison1); },
+                         {"<", ">"}});
             f.push_back({keyOf("out", n + 1, "value1"), Kind::Value,
                          [rule](const ModuleSettings &s) { return double(rule(s).value1); }});
-            f.push_back({keyOf("out", n + 1, "combination"), Kind::Item,
+            f.push_back({keyOf("out", n + 1, "combination"),
+                         Kind::Item,
                          [rule](const ModuleSettings &s) { return double(rule(s).combination); },
                          {"---", "and", "or"}});
-            f.push_back({keyOf("out", n + 1, "condition2"), Kind::Item,
-                         [rule](const ModuleSettings &s) { return double(rule(s).comparison2); }, {"<", ">"}});
+            f.push_back({keyOf("out", n + 1, "condition2"),
+                         Kind::Item,
+                         [rule](const ModuleSettings &s) { return double(rule(s).comparison2); },
+                         {"<", ">"}});
             f.push_back({keyOf("out", n + 1, "value2"), Kind::Value,
                          [rule](const ModuleSettings &s) { return double(rule(s).value2); }});
-            f.push_back({keyOf("out", n + 1, "state"), Kind::Item,
+            f.push_back({keyOf("out", n + 1, "state"),
+                         Kind::Item,
                          [rule](const ModuleSettings &s) { return double(rule(s).state); },
                          {"inactive", "active"}});
         }
-        f.push_back({"modbus.baud_rate", Kind::Item, [](const ModuleSettings &s) { return double(s.io.modbusBaud); },
+        f.push_back({"modbus.baud_rate",
+                     Kind::Item,
+                     [](const ModuleSettings &s) { return double(s.io.modbusBaud); },
                      {"9600", "19200", "38400", "57600", "115200"}});
-        f.push_back({"modbus.parity", Kind::Item, [](const ModuleSettings &s) { return double(s.io.parity); },
+        f.push_back({"modbus.parity",
+                     Kind::Item,
+                     [](const ModuleSettings &s) { return double(s.io.parity); },
                      {"none", "even", "odd"}});
-        f.push_back({"modbus.address", Kind::Number,
-                     [](const ModuleSettings &s) { return double(s.io.modbusAddress); }, {}, 1, ModbusAddresses});
-        f.push_back({"analog_calibration.factor_0-10V", Kind::Factor,
-                     [](const ModuleSettings &s) { return double(s.io.calibrationFactorVoltage); }});
-        f.push_back({"analog_calibration.factor_current", Kind::Factor,
-                     [](const ModuleSettings &s) { return double(s.io.calibrationFactorCurrent); }});
+        f.push_back({"modbus.address",
+                     Kind::Number,
+                     [](const ModuleSettings &s) { return double(s.io.modbusAddress); },
+                     {},
+                     1,
+                     ModbusAddresses});
+        f.push_back({"analog_calibration.factor_0-10V", Kind::Factor, [](const ModuleSettings &s) {
+                         return double(s.io.calibrationFactorVoltage);
+                     }});
+        f.push_back(
+            {"analog_calibration.factor_current", Kind::Factor,
+             [](const ModuleSettings &s) { return double(s.io.calibrationFactorCurrent); }});
         return f;
     }();
     return fields;
@@ -204,7 +247,8 @@ QByteArray valueText(const Field &field, double value)
 using ModuleSettingsFile::Problem;
 using Why = ModuleSettingsFile::Problem::Code;
 
-Problem outsideRange(const QString &key, const QString &text, const QString &min, const QString &max)
+Problem outsideRange(const QString &key, const QString &text, const QString &min,
+                     const QString &max)
 {
     return {Why::OutsideRange, {key, text, min, max}};
 }
@@ -212,7 +256,8 @@ Problem outsideRange(const QString &key, const QString &text, const QString &min
 QString boundText(float bound)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, bound, std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, bound, std::chars_format::fixed);
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
@@ -233,9 +278,11 @@ FieldValue parseField(const Field &field, const QString &text, int decimals)
         if (!ok)
             return {0, {Why::NotAWholeNumber, {field.key, text}}};
         const double min = field.kind == Kind::Capacity ? MinCapacityN : field.first;
-        const double max = field.kind == Kind::Capacity ? MaxCapacityN : field.first + field.count - 1;
+        const double max =
+            field.kind == Kind::Capacity ? MaxCapacityN : field.first + field.count - 1;
         if (number < min || number > max)
-            return {0, outsideRange(field.key, text, QString::number(qint64(min)), QString::number(qint64(max)))};
+            return {0, outsideRange(field.key, text, QString::number(qint64(min)),
+                                    QString::number(qint64(max)))};
         return {double(number), {}};
     }
     case Kind::RatedOutput:
@@ -282,7 +329,8 @@ Problem disagrees(const QString &key)
 
 } // namespace
 
-namespace ModuleSettingsFile {
+namespace ModuleSettingsFile
+{
 
 QByteArray write(const ModuleSettings &s, const QDateTime &savedAt)
 {
@@ -294,8 +342,9 @@ QByteArray write(const ModuleSettings &s, const QDateTime &savedAt)
         for (const Field &field : list)
             line(field.key, valueText(field, field.get(s)));
     };
-    out += "# KLV57 module settings, read from the module on "
-           + QLocale::c().toString(savedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + ".\n"
+    out += "# KLV57 module settings, read from the module on " +
+           QLocale::c().toString(savedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
+           ".\n"
            "# Loading fills the settings pages; nothing goes to the module until a\n"
            "# page's Save is pressed. The raw records must agree with the named fields.\n";
     line(FormatKey, FormatLine);
@@ -329,7 +378,8 @@ ReadResult read(const QByteArray &bytes, int decimals)
     const QList<QByteArray> lines = bytes.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         const QString text = QString::fromUtf8(lines[i]).trimmed();
-        if (text.isEmpty() || text.startsWith(u'#') || (text.startsWith(u'[') && text.endsWith(u']')))
+        if (text.isEmpty() || text.startsWith(u'#') ||
+            (text.startsWith(u'[') && text.endsWith(u']')))
             continue;
         const int equals = text.indexOf(u'=');
         const QString key = text.left(equals).trimmed();
@@ -357,7 +407,8 @@ ReadResult read(const QByteArray &bytes, int decimals)
         const bool wellFormed = record.size() == RecordSize && quint8(record[0]) == raw.code &&
                                 record.toHex(' ') == hex.toLower();
         if (!wellFormed && !problem)
-            problem = values.contains(raw.key) ? Problem{Why::RecordUnreadable, {raw.key}} : missing(raw.key);
+            problem = values.contains(raw.key) ? Problem{Why::RecordUnreadable, {raw.key}}
+                                               : missing(raw.key);
         return record;
     };
     Problem problem;

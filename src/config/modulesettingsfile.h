@@ -23,7 +23,8 @@ struct ModuleSettings {
 // named and in the unit the pages show it in, then the three records as the
 // module reported them, in hexadecimal. Numbers use the full stop whatever
 // the locale and keep every bit of the single-precision value. Widget-free.
-namespace ModuleSettingsFile {
+namespace ModuleSettingsFile
+{
 
 inline const QString Filter = QStringLiteral("KLV57 (*.klv57);;TXT (*.txt)");
 

@@ -14,7 +14,8 @@
 #include "settingrules.h"
 #include "valueformat.h"
 
-namespace {
+namespace
+{
 
 QString text(const char *id)
 {
@@ -46,8 +47,8 @@ const QString NoValue = QStringLiteral("---");
 
 } // namespace
 
-SensorCalibrationWindow::SensorCalibrationWindow(const ModuleSession &session, SensorSettingsPage &page,
-                                                 QWidget *parent)
+SensorCalibrationWindow::SensorCalibrationWindow(const ModuleSession &session,
+                                                 SensorSettingsPage &page, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::SensorCalibrationWindow>()), m_session(session),
       m_reported(session), m_page(page)
 {
@@ -58,21 +59,27 @@ SensorCalibrationWindow::SensorCalibrationWindow(const ModuleSession &session, S
     setModal(true);
 
     connect(ui->Btn_CalibZero, &QPushButton::clicked, this, &SensorCalibrationWindow::zeroSensor);
-    connect(ui->Btn_CalibApply, &QPushButton::clicked, this, &SensorCalibrationWindow::writeRatedOutput);
+    connect(ui->Btn_CalibApply, &QPushButton::clicked, this,
+            &SensorCalibrationWindow::writeRatedOutput);
     connect(ui->Btn_CalibClose, &QPushButton::clicked, this, &QDialog::close);
     connect(ui->Cb_CalibSensor, &QComboBox::currentIndexChanged, this, [this] {
         ui->Label_CalibStatus->clear();
         refreshProposal();
     });
-    connect(ui->Edit_KnownLoad, &QLineEdit::textChanged, this, &SensorCalibrationWindow::refreshProposal);
+    connect(ui->Edit_KnownLoad, &QLineEdit::textChanged, this,
+            &SensorCalibrationWindow::refreshProposal);
     const DeviceProtocol &protocol = session.protocol();
-    connect(&protocol, &DeviceProtocol::sensorSettingsReceived, this, &SensorCalibrationWindow::refreshProposal);
-    connect(&protocol, &DeviceProtocol::sensorSettingsWritten, this, &SensorCalibrationWindow::onWriteAcknowledged);
-    connect(&protocol, &DeviceProtocol::commandNotAnswered, this, &SensorCalibrationWindow::onNotAnswered);
-    connect(&session.link(), &DeviceLink::connectionStateChanged, this, [this](const ConnectionState &state) {
-        if (!state.isConnected())
-            onConnectionLost();
-    });
+    connect(&protocol, &DeviceProtocol::sensorSettingsReceived, this,
+            &SensorCalibrationWindow::refreshProposal);
+    connect(&protocol, &DeviceProtocol::sensorSettingsWritten, this,
+            &SensorCalibrationWindow::onWriteAcknowledged);
+    connect(&protocol, &DeviceProtocol::commandNotAnswered, this,
+            &SensorCalibrationWindow::onNotAnswered);
+    connect(&session.link(), &DeviceLink::connectionStateChanged, this,
+            [this](const ConnectionState &state) {
+                if (!state.isConnected())
+                    onConnectionLost();
+            });
 }
 
 SensorCalibrationWindow::~SensorCalibrationWindow() = default;
@@ -99,7 +106,8 @@ void SensorCalibrationWindow::showLive(const LiveDisplay &display)
 {
     if (!isVisible())
         return;
-    ui->Label_CalibLive->setText(display.connected ? display.inputTexts[input() - 1] : DashesNoConnection);
+    ui->Label_CalibLive->setText(display.connected ? display.inputTexts[input() - 1]
+                                                   : DashesNoConnection);
     refreshProposal();
 }
 
@@ -112,10 +120,11 @@ void SensorCalibrationWindow::refreshProposal()
         ui->Label_CalibRatedNew->setText(NoValue);
         return;
     }
-    ui->Label_CalibRatedNow->setText(
-        formatFixed(reported->sensors[input() - 1].ratedOutputMvPerV, SettingRules::RatedOutputDecimals));
-    const FloatFieldCheck known = checkFloatText(ui->Edit_KnownLoad->text(), m_session.display().decimalPlaces,
-                                                 -SettingRules::ValueLimit, SettingRules::ValueLimit);
+    ui->Label_CalibRatedNow->setText(formatFixed(reported->sensors[input() - 1].ratedOutputMvPerV,
+                                                 SettingRules::RatedOutputDecimals));
+    const FloatFieldCheck known =
+        checkFloatText(ui->Edit_KnownLoad->text(), m_session.display().decimalPlaces,
+                       -SettingRules::ValueLimit, SettingRules::ValueLimit);
     const RatedOutputProposal proposal = proposalFor(*reported, known.ok ? known.value : 0.0f);
     ui->Label_CalibRatedNew->setText(
         m_session.isConnected() && proposal.problem == RatedOutputProposal::Problem::None
@@ -123,7 +132,8 @@ void SensorCalibrationWindow::refreshProposal()
             : NoValue);
 }
 
-RatedOutputProposal SensorCalibrationWindow::proposalFor(const TensSettings &reported, float knownLoad) const
+RatedOutputProposal SensorCalibrationWindow::proposalFor(const TensSettings &reported,
+                                                         float knownLoad) const
 {
     return proposeRatedOutput(input(), reported.activeInputsIndex,
                               reported.sensors[input() - 1].ratedOutputMvPerV,
@@ -143,8 +153,7 @@ void SensorCalibrationWindow::zeroSensor()
         return;
     }
     m_page.zeroInput(input());
-    ui->Label_CalibStatus->setText(
-        text(Msg::KLV_CalibSensorZeroed).arg(input()));
+    ui->Label_CalibStatus->setText(text(Msg::KLV_CalibSensorZeroed).arg(input()));
 }
 
 void SensorCalibrationWindow::writeRatedOutput()
@@ -157,8 +166,8 @@ void SensorCalibrationWindow::writeRatedOutput()
     }
     // A known load that fails its check is painted and counts as none.
     float known = 0.0f;
-    if (!CheckFloatEdit(ui->Edit_KnownLoad, m_session.display().decimalPlaces, -SettingRules::ValueLimit,
-                        SettingRules::ValueLimit, known))
+    if (!CheckFloatEdit(ui->Edit_KnownLoad, m_session.display().decimalPlaces,
+                        -SettingRules::ValueLimit, SettingRules::ValueLimit, known))
         known = 0.0f;
     const RatedOutputProposal proposal = proposalFor(*reported, known);
     const int k = input();

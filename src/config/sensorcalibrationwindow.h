@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class SensorCalibrationWindow;
 }
 class ModuleSession;
@@ -25,7 +26,8 @@ class SensorCalibrationWindow : public QDialog
 {
     Q_OBJECT
 public:
-    SensorCalibrationWindow(const ModuleSession &session, SensorSettingsPage &page, QWidget *parent = nullptr);
+    SensorCalibrationWindow(const ModuleSession &session, SensorSettingsPage &page,
+                            QWidget *parent = nullptr);
     ~SensorCalibrationWindow() override;
 
     void showOrRaise();

@@ -16,11 +16,13 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 
 using namespace SettingRules;
 
-const char *const SumFormulaIds[ActiveInputChoices] = {Msg::IDS_84, Msg::IDS_85, Msg::IDS_86, Msg::IDS_87};
+const char *const SumFormulaIds[ActiveInputChoices] = {Msg::IDS_84, Msg::IDS_85, Msg::IDS_86,
+                                                       Msg::IDS_87};
 
 // Measuring frequency per channel by active inputs: fast, slow.
 const char *const Frequencies[ActiveInputChoices][2] = {
@@ -32,14 +34,14 @@ SensorSettingsPage::SensorSettingsPage(ModuleSession &session, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::SensorSettingsPage>()), m_session(session)
 {
     ui->setupUi(this);
-    m_sensors[0] = {ui->GroupBox_Tens1, ui->Label_ValTens1, ui->Edit_TRange1, ui->Edit_TSens1,
-                    ui->CB_Tens1Sign, ui->Btn_Tens1Zero};
-    m_sensors[1] = {ui->GroupBox_Tens2, ui->Label_ValTens2, ui->Edit_TRange2, ui->Edit_TSens2,
-                    ui->CB_Tens2Sign, ui->Btn_Tens2Zero};
-    m_sensors[2] = {ui->GroupBox_Tens3, ui->Label_ValTens3, ui->Edit_TRange3, ui->Edit_TSens3,
-                    ui->CB_Tens3Sign, ui->Btn_Tens3Zero};
-    m_sensors[3] = {ui->GroupBox_Tens4, ui->Label_ValTens4, ui->Edit_TRange4, ui->Edit_TSens4,
-                    ui->CB_Tens4Sign, ui->Btn_Tens4Zero};
+    m_sensors[0] = {ui->GroupBox_Tens1, ui->Label_ValTens1, ui->Edit_TRange1,
+                    ui->Edit_TSens1,    ui->CB_Tens1Sign,   ui->Btn_Tens1Zero};
+    m_sensors[1] = {ui->GroupBox_Tens2, ui->Label_ValTens2, ui->Edit_TRange2,
+                    ui->Edit_TSens2,    ui->CB_Tens2Sign,   ui->Btn_Tens2Zero};
+    m_sensors[2] = {ui->GroupBox_Tens3, ui->Label_ValTens3, ui->Edit_TRange3,
+                    ui->Edit_TSens3,    ui->CB_Tens3Sign,   ui->Btn_Tens3Zero};
+    m_sensors[3] = {ui->GroupBox_Tens4, ui->Label_ValTens4, ui->Edit_TRange4,
+                    ui->Edit_TSens4,    ui->CB_Tens4Sign,   ui->Btn_Tens4Zero};
 
     for (int k = 0; k < 4; ++k) {
         connect(m_sensors[k].zero, &QPushButton::clicked, this, [this, k] { zeroInput(k + 1); });
@@ -51,13 +53,16 @@ SensorSettingsPage::SensorSettingsPage(ModuleSession &session, QWidget *parent)
                 child->installEventFilter(this);
         }
     }
-    connect(ui->Btn_SetTensSettings, &QPushButton::clicked, this, &SensorSettingsPage::saveSensorSettings);
-    connect(ui->Btn_ReadTensSettings, &QPushButton::clicked, this, &SensorSettingsPage::readSensorSettings);
+    connect(ui->Btn_SetTensSettings, &QPushButton::clicked, this,
+            &SensorSettingsPage::saveSensorSettings);
+    connect(ui->Btn_ReadTensSettings, &QPushButton::clicked, this,
+            &SensorSettingsPage::readSensorSettings);
     connect(ui->Button_TensSettingFactory, &QPushButton::clicked, this,
             &SensorSettingsPage::restoreFactorySensorSettings);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &SensorSettingsPage::zeroAllInputs);
     connect(ui->Btn_SumTara, &QPushButton::clicked, this, &SensorSettingsPage::tareSum);
-    connect(ui->Btn_TensCalibrate, &QPushButton::clicked, this, &SensorSettingsPage::showSensorCalibration);
+    connect(ui->Btn_TensCalibrate, &QPushButton::clicked, this,
+            &SensorSettingsPage::showSensorCalibration);
     connect(ui->Cb_SelTens, &QComboBox::activated, this, &SensorSettingsPage::applyActiveInputs);
     connect(ui->Rb_SpeedHI, &QRadioButton::clicked, this, &SensorSettingsPage::refreshFrequency);
     connect(ui->Rb_SpeedLO, &QRadioButton::clicked, this, &SensorSettingsPage::refreshFrequency);
@@ -66,10 +71,12 @@ SensorSettingsPage::SensorSettingsPage(ModuleSession &session, QWidget *parent)
     m_session.setDecimalPlaces(decimalPlaces());
 
     const DeviceProtocol &protocol = m_session.protocol();
-    connect(&protocol, &DeviceProtocol::sensorSettingsReceived, this, &SensorSettingsPage::applyReport);
+    connect(&protocol, &DeviceProtocol::sensorSettingsReceived, this,
+            &SensorSettingsPage::applyReport);
     connect(&protocol, &DeviceProtocol::sensorSettingsWritten, this,
             &SensorSettingsPage::onWriteAcknowledged);
-    connect(&protocol, &DeviceProtocol::commandNotAnswered, this, &SensorSettingsPage::onNotAnswered);
+    connect(&protocol, &DeviceProtocol::commandNotAnswered, this,
+            &SensorSettingsPage::onNotAnswered);
 }
 
 SensorSettingsPage::~SensorSettingsPage() = default;
@@ -79,7 +86,8 @@ void SensorSettingsPage::load(const TensSettings &settings)
     for (int k = 0; k < 4; ++k) {
         const SensorBlock &block = settings.sensors[k];
         m_sensors[k].range->setText(QString::number(block.ratedCapacityN));
-        m_sensors[k].sensitivity->setText(formatFixed(block.ratedOutputMvPerV, RatedOutputDecimals));
+        m_sensors[k].sensitivity->setText(
+            formatFixed(block.ratedOutputMvPerV, RatedOutputDecimals));
         m_sensors[k].sign->setChecked(block.reversed());
     }
     if (settings.filterLevel < FilterLevels && settings.filterLevel < ui->Cb_FiltLevel->count())
@@ -141,7 +149,8 @@ void SensorSettingsPage::showLoaded(const TensSettings &settings)
     collect(); // paints every field in the colour of its check
 }
 
-bool SensorSettingsPage::writeRatedOutput(const TensSettings &reported, int input, float ratedOutput)
+bool SensorSettingsPage::writeRatedOutput(const TensSettings &reported, int input,
+                                          float ratedOutput)
 {
     if (input < 1 || input > 4)
         return false;
@@ -234,7 +243,8 @@ void SensorSettingsPage::refreshFrequency()
     const int index = ui->Cb_SelTens->currentIndex();
     if (index < 0 || index >= ActiveInputChoices)
         return;
-    ui->Label_MesFreq->setText(QString::fromUtf8(Frequencies[index][ui->Rb_SpeedHI->isChecked() ? 0 : 1]));
+    ui->Label_MesFreq->setText(
+        QString::fromUtf8(Frequencies[index][ui->Rb_SpeedHI->isChecked() ? 0 : 1]));
 }
 
 void SensorSettingsPage::explainInactiveSensor(int input)
@@ -267,7 +277,8 @@ void SensorSettingsPage::refreshSumFormula()
 {
     const int index = ui->Cb_SelTens->currentIndex();
     if (index >= 0 && index < ActiveInputChoices)
-        ui->Lab_SummaryValInfo->setText(GetTextOrDefault(QString::fromLatin1(SumFormulaIds[index])));
+        ui->Lab_SummaryValInfo->setText(
+            GetTextOrDefault(QString::fromLatin1(SumFormulaIds[index])));
 }
 
 void SensorSettingsPage::fillFilterLevels()

@@ -7,7 +7,8 @@
 #include <memory>
 #include <optional>
 
-namespace Ui {
+namespace Ui
+{
 class SensorSettingsPage;
 }
 class QCheckBox;
@@ -70,7 +71,7 @@ public:
     void tareSum();
     void showSensorCalibration(); // Btn_TensCalibrate
     void applyActiveInputs();
-    void refreshFrequency(); // both speed buttons: the frequency label
+    void refreshFrequency();               // both speed buttons: the frequency label
     void explainInactiveSensor(int input); // GroupBox_Tens2..4, input 2..4
 
 signals:

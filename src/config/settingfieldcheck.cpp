@@ -7,7 +7,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 bool isBlank(QChar c)
 {
@@ -45,8 +46,8 @@ QString plainSymbols(const QString &text, const QLocale &locale)
 // Blanks around, a sign, digits with at most one separator, an exponent.
 bool parseLocaleNumber(const QString &text, const QString &decimalPoint, double &value)
 {
-    static const QString pattern = QStringLiteral(
-        "^[ \\t]*([+-]?)([0-9]*)(?:%1([0-9]*))?(?:[eE]([+-]?[0-9]+))?[ \\t]*$");
+    static const QString pattern =
+        QStringLiteral("^[ \\t]*([+-]?)([0-9]*)(?:%1([0-9]*))?(?:[eE]([+-]?[0-9]+))?[ \\t]*$");
     const QRegularExpression re(pattern.arg(QRegularExpression::escape(decimalPoint)));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
@@ -74,8 +75,8 @@ FloatFieldCheck checkFloatText(const QString &text, int decimals, float min, flo
     result.text = text;
     const QString decimalPoint = locale.decimalPoint();
     double number = 0.0;
-    if (!parseLocaleNumber(normaliseSeparator(plainSymbols(text, locale), decimalPoint), decimalPoint,
-                           number))
+    if (!parseLocaleNumber(normaliseSeparator(plainSymbols(text, locale), decimalPoint),
+                           decimalPoint, number))
         return result;
     // A number beyond single precision cannot be held, so it is no number here.
     if (std::fabs(number) > double(std::numeric_limits<float>::max()))

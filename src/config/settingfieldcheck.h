@@ -19,9 +19,9 @@ struct IntFieldCheck {
 };
 
 // Accepts both '.' and ',' as the decimal separator, blanks around, a sign
-// and an exponent, also in the locale's own symbols; no thousands separator. The value is rounded to single
-// precision and, once converted, rewritten in the fixed format with
-// `decimals` places whether or not it is within [min, max].
+// and an exponent, also in the locale's own symbols; no thousands separator. The value is rounded
+// to single precision and, once converted, rewritten in the fixed format with `decimals` places
+// whether or not it is within [min, max].
 FloatFieldCheck checkFloatText(const QString &text, int decimals, float min, float max,
                                const QLocale &locale = QLocale());
 

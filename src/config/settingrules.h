@@ -8,7 +8,8 @@
 // The rules of the module's settings as the pages check them: the bounds
 // and decimals of the numeric fields and the items of the lists. The pages,
 // the settings file and the sensor calibration all check against these.
-namespace SettingRules {
+namespace SettingRules
+{
 
 // Rated capacity, N: a whole number.
 constexpr float MinCapacityN = 1.0f;

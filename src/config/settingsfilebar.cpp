@@ -16,7 +16,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 // A settings file is a few kilobytes; anything much larger is not one.
 constexpr qint64 MaxFileSize = 256 * 1024;
@@ -33,31 +34,69 @@ QString problemText(const ModuleSettingsFile::Problem &problem)
     switch (problem.code) {
     case Code::None:
         return {};
-    case Code::NotSettingsFile: id = Msg::KLV_FileNotSettings; break;
-    case Code::NewerFormat: id = Msg::KLV_FileNewerFormat; break;
-    case Code::BadLine: id = Msg::KLV_FileBadLine; break;
-    case Code::FieldTwice: id = Msg::KLV_FileFieldTwice; break;
-    case Code::FieldMissing: id = Msg::KLV_FileFieldMissing; break;
-    case Code::RecordUnreadable: id = Msg::KLV_FileRecordUnreadable; break;
-    case Code::FieldDisagrees: id = Msg::KLV_FileFieldDisagrees; break;
-    case Code::UnknownField: id = Msg::KLV_FileUnknownField; break;
-    case Code::NotANumber: id = Msg::KLV_FileNotANumber; break;
-    case Code::NotAWholeNumber: id = Msg::KLV_FileNotAWholeNumber; break;
-    case Code::OutsideRange: id = Msg::KLV_FileOutsideRange; break;
-    case Code::NoneOf: id = Msg::KLV_FileNoneOf; break;
-    case Code::FromVoltageModule: id = Msg::KLV_FileFromVoltageModule; break;
-    case Code::FromCurrentModule: id = Msg::KLV_FileFromCurrentModule; break;
+    case Code::NotSettingsFile:
+        id = Msg::KLV_FileNotSettings;
+        break;
+    case Code::NewerFormat:
+        id = Msg::KLV_FileNewerFormat;
+        break;
+    case Code::BadLine:
+        id = Msg::KLV_FileBadLine;
+        break;
+    case Code::FieldTwice:
+        id = Msg::KLV_FileFieldTwice;
+        break;
+    case Code::FieldMissing:
+        id = Msg::KLV_FileFieldMissing;
+        break;
+    case Code::RecordUnreadable:
+        id = Msg::KLV_FileRecordUnreadable;
+        break;
+    case Code::FieldDisagrees:
+        id = Msg::KLV_FileFieldDisagrees;
+        break;
+    case Code::UnknownField:
+        id = Msg::KLV_FileUnknownField;
+        break;
+    case Code::NotANumber:
+        id = Msg::KLV_FileNotANumber;
+        break;
+    case Code::NotAWholeNumber:
+        id = Msg::KLV_FileNotAWholeNumber;
+        break;
+    case Code::OutsideRange:
+        id = Msg::KLV_FileOutsideRange;
+        break;
+    case Code::NoneOf:
+        id = Msg::KLV_FileNoneOf;
+        break;
+    case Code::FromVoltageModule:
+        id = Msg::KLV_FileFromVoltageModule;
+        break;
+    case Code::FromCurrentModule:
+        id = Msg::KLV_FileFromCurrentModule;
+        break;
     }
     // All values in one go: a value holding "%1" stays as it is.
     const QString format = GetTextOrDefault(QString::fromLatin1(id));
     const QStringList &v = problem.values;
     QString text;
     switch (v.size()) {
-    case 0: text = format; break;
-    case 1: text = format.arg(v[0]); break;
-    case 2: text = format.arg(v[0], v[1]); break;
-    case 3: text = format.arg(v[0], v[1], v[2]); break;
-    default: text = format.arg(v[0], v[1], v[2], v[3]); break;
+    case 0:
+        text = format;
+        break;
+    case 1:
+        text = format.arg(v[0]);
+        break;
+    case 2:
+        text = format.arg(v[0], v[1]);
+        break;
+    case 3:
+        text = format.arg(v[0], v[1], v[2]);
+        break;
+    default:
+        text = format.arg(v[0], v[1], v[2], v[3]);
+        break;
     }
     return problem.isDamage() ? GetTextOrDefault(Msg::KLV_FileDamaged).arg(text) : text;
 }
@@ -66,12 +105,14 @@ QString problemText(const ModuleSettingsFile::Problem &problem)
 
 SettingsFileBar::SettingsFileBar(const ModuleSession &session, SensorSettingsPage &sensorPage,
                                  IoSettingsPage &ioPage, QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::SettingsFileBar>()), m_session(session), m_reported(session),
-      m_sensorPage(sensorPage), m_ioPage(ioPage)
+    : QWidget(parent), ui(std::make_unique<Ui::SettingsFileBar>()), m_session(session),
+      m_reported(session), m_sensorPage(sensorPage), m_ioPage(ioPage)
 {
     ui->setupUi(this);
-    connect(ui->Btn_SaveSettingsFile, &QPushButton::clicked, this, &SettingsFileBar::saveSettingsFile);
-    connect(ui->Btn_LoadSettingsFile, &QPushButton::clicked, this, &SettingsFileBar::loadSettingsFile);
+    connect(ui->Btn_SaveSettingsFile, &QPushButton::clicked, this,
+            &SettingsFileBar::saveSettingsFile);
+    connect(ui->Btn_LoadSettingsFile, &QPushButton::clicked, this,
+            &SettingsFileBar::loadSettingsFile);
 }
 
 SettingsFileBar::~SettingsFileBar() = default;
@@ -96,12 +137,14 @@ void SettingsFileBar::saveSettingsFile()
     // All or nothing: an earlier file of that name stays whole on failure.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(ModuleSettingsFile::write(*settings, QDateTime::currentDateTime())) < 0 || !file.commit()) {
+        file.write(ModuleSettingsFile::write(*settings, QDateTime::currentDateTime())) < 0 ||
+        !file.commit()) {
         refuse((GetTextOrDefault(Msg::KLV_SettingsFileNotSaved) + QStringLiteral("\n%2"))
                    .arg(path, file.errorString()));
         return;
     }
-    emit statusMessage(GetTextOrDefault(Msg::KLV_SettingsFileSaved).arg(QFileInfo(path).fileName()));
+    emit statusMessage(
+        GetTextOrDefault(Msg::KLV_SettingsFileSaved).arg(QFileInfo(path).fileName()));
 }
 
 void SettingsFileBar::loadSettingsFile()
@@ -127,8 +170,8 @@ void SettingsFileBar::loadSettingsFile()
         return;
     }
     if (m_reported.identified()) {
-        const ModuleSettingsFile::Problem problem =
-            ModuleSettingsFile::variantProblem(read.settings->info, m_reported.info().AnalogOutVariant);
+        const ModuleSettingsFile::Problem problem = ModuleSettingsFile::variantProblem(
+            read.settings->info, m_reported.info().AnalogOutVariant);
         if (problem) {
             refused(problemText(problem));
             return;
@@ -136,5 +179,6 @@ void SettingsFileBar::loadSettingsFile()
     }
     m_sensorPage.showLoaded(read.settings->sensors);
     m_ioPage.showLoaded(read.settings->io);
-    emit statusMessage(GetTextOrDefault(Msg::KLV_SettingsFileLoaded).arg(QFileInfo(path).fileName()));
+    emit statusMessage(
+        GetTextOrDefault(Msg::KLV_SettingsFileLoaded).arg(QFileInfo(path).fileName()));
 }

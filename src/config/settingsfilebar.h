@@ -6,7 +6,8 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class SettingsFileBar;
 }
 class IoSettingsPage;
@@ -20,8 +21,8 @@ class SettingsFileBar : public QWidget
 {
     Q_OBJECT
 public:
-    SettingsFileBar(const ModuleSession &session, SensorSettingsPage &sensorPage, IoSettingsPage &ioPage,
-                    QWidget *parent = nullptr);
+    SettingsFileBar(const ModuleSession &session, SensorSettingsPage &sensorPage,
+                    IoSettingsPage &ioPage, QWidget *parent = nullptr);
     ~SettingsFileBar() override;
 
     // Handlers of the two buttons.

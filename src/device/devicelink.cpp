@@ -21,8 +21,7 @@ DeviceLink::DeviceLink(HidBackend *backend, QObject *parent)
 {
     m_controller.setExclusive(&DeviceLink::isModule); // one program per module
     connect(&m_controller, &HidController::nodesForgotten, this, &DeviceLink::forgetIdentities);
-    connect(&m_controller, &HidController::deviceChange, this,
-            &DeviceLink::onDeviceListChanged);
+    connect(&m_controller, &HidController::deviceChange, this, &DeviceLink::onDeviceListChanged);
     m_goneRebuild.setSingleShot(true);
     connect(&m_goneRebuild, &QTimer::timeout, this, [this] {
         m_sinceGoneRebuild.start();
@@ -58,7 +57,8 @@ void DeviceLink::deviceFailed(HidDevice *device)
         return;
     // At most one such rebuild per interval: a device that fails again as
     // soon as it is opened must not keep the GUI thread busy.
-    const qint64 since = m_sinceGoneRebuild.isValid() ? m_sinceGoneRebuild.elapsed() : GoneRebuildMs;
+    const qint64 since =
+        m_sinceGoneRebuild.isValid() ? m_sinceGoneRebuild.elapsed() : GoneRebuildMs;
     m_goneRebuild.start(int(std::max<qint64>(0, GoneRebuildMs - since)));
 }
 
@@ -87,9 +87,8 @@ void DeviceLink::onDeviceListChanged()
     const QString lastNode = std::exchange(m_drivenNode, {});
     releaseAll();
     m_modules.clear();
-    m_controller.enumerate([this](const HidDeviceInfo &info, int index) {
-        return addListedDevice(info, index);
-    });
+    m_controller.enumerate(
+        [this](const HidDeviceInfo &info, int index) { return addListedDevice(info, index); });
     if (m_deviceTexts.empty()) {
         reportState(ConnectionState::Kind::NoDevice);
         setConnection(false, nullptr);

@@ -10,8 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <map>
@@ -25,9 +25,9 @@
 // reports the connection state as data, and owns `Connected`,
 // `CurrentDevice` and every report write. It asks the modules it does not
 // drive who they are, once per plug-in, when a choice by identification
-// needs it or, for a chooser, when told to name every module. Writes only queue: one writer thread sends them in order, so
-// the GUI thread never waits on the module. A device being released takes no
-// further write; one already under way finishes on its own handle.
+// needs it or, for a chooser, when told to name every module. Writes only queue: one writer thread
+// sends them in order, so the GUI thread never waits on the module. A device being released takes
+// no further write; one already under way finishes on its own handle.
 class DeviceLink : public QObject
 {
     Q_OBJECT
@@ -124,11 +124,11 @@ private:
     bool m_listed = false;
     bool m_awaitingIdentities = false;
     bool m_namingEveryModule = false;
-    QStringList m_goneNodes;             // failed as gone, not yet forgotten
+    QStringList m_goneNodes; // failed as gone, not yet forgotten
     QTimer m_goneRebuild;
     QElapsedTimer m_sinceGoneRebuild;
-    HidOpenProblem m_accessProblem;       // GUI thread only
-    ConnectionState m_state;              // GUI thread only
+    HidOpenProblem m_accessProblem; // GUI thread only
+    ConnectionState m_state;        // GUI thread only
 
     std::atomic<bool> m_connected{false};
     // What the poll thread needs of CurrentDevice; never held during a write.

@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int MaxDescriptorSize = 4096;
 
@@ -90,7 +91,8 @@ void HidapiBackend::startMonitor()
     m_udev = udev_new();
     if (m_udev)
         m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (!m_monitor || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "hidraw", nullptr) < 0 ||
+    if (!m_monitor ||
+        udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "hidraw", nullptr) < 0 ||
         udev_monitor_enable_receiving(m_monitor) < 0) {
         std::fprintf(stderr, "klv57-pc: no device monitor; plugging and unplugging go unnoticed\n");
         return;

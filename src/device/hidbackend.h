@@ -13,10 +13,10 @@
 // hidapi backend and the simulated module both sit behind it.
 
 struct HidDeviceInfo {
-    QString path;          // also identifies the device between listings
+    QString path; // also identifies the device between listings
     quint16 vendorId = 0;
     quint16 productId = 0;
-    QString productString; // empty when it cannot be read
+    QString productString;     // empty when it cannot be read
     QString serialNumber = {}; // the USB serial number; empty when there is none
 };
 
@@ -41,8 +41,8 @@ struct HidReportLengths {
 struct HidOpenProblem {
     enum class Kind { None, NoPermission, InUse };
     Kind kind = Kind::None;
-    QString node; // the device file, e.g. /dev/hidraw3
-    qint64 holderPid = 0; // InUse: the holder's process ID, 0 when unknown
+    QString node;          // the device file, e.g. /dev/hidraw3
+    qint64 holderPid = 0;  // InUse: the holder's process ID, 0 when unknown
     QString holderProgram; // InUse: its program name, empty when unknown
 
     static HidOpenProblem noPermission(const QString &node)

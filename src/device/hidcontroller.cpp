@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 // How often a module held by another program is looked at again.
 constexpr int HeldCheckMs = 1000;
 } // namespace
@@ -15,7 +16,8 @@ HidController::HidController(HidBackend *backend, QObject *parent)
     connect(m_backend, &HidBackend::devicesChanged, this, &HidController::nodesRemoved);
     m_heldCheck.setInterval(HeldCheckMs);
     connect(&m_heldCheck, &QTimer::timeout, this, &HidController::checkHeldElsewhere);
-    QMetaObject::invokeMethod(this, [this] { refresh(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(true); }, Qt::QueuedConnection);
 }
 
 void HidController::nodesRemoved(const QStringList &paths)
@@ -27,7 +29,8 @@ void HidController::nodesRemoved(const QStringList &paths)
 
 bool HidController::forget(const QStringList &paths)
 {
-    return drop([&](const Entry &entry) { return entry.pluggedIn && paths.contains(entry.info.path); });
+    return drop(
+        [&](const Entry &entry) { return entry.pluggedIn && paths.contains(entry.info.path); });
 }
 
 bool HidController::drop(const std::function<bool(const Entry &)> &gone)
@@ -57,8 +60,9 @@ void HidController::refresh(bool forced)
     m_listing = true;
     const std::vector<HidDeviceInfo> present = m_backend->enumerate();
     bool changed = drop([&](const Entry &entry) {
-        return std::none_of(present.begin(), present.end(),
-                            [&](const HidDeviceInfo &info) { return info.path == entry.info.path; });
+        return std::none_of(present.begin(), present.end(), [&](const HidDeviceInfo &info) {
+            return info.path == entry.info.path;
+        });
     });
     for (const HidDeviceInfo &info : present) {
         bool known = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry &entry) {
@@ -107,8 +111,8 @@ std::unique_ptr<HidDevice> HidController::checkOut(int index)
         if (!reader || !writer)
             entry.lock.reset(); // nothing to guard
     }
-    auto device = std::make_unique<HidDevice>(entry.info, std::move(reader), std::move(writer),
-                                              entry.lock);
+    auto device =
+        std::make_unique<HidDevice>(entry.info, std::move(reader), std::move(writer), entry.lock);
     device->setOpenProblem(problem);
     entry.checkedOut = device.get();
     return device;
@@ -173,6 +177,7 @@ void HidController::checkIn(std::unique_ptr<HidDevice> device)
     }
     if (it->lock && !m_releasePending) {
         m_releasePending = true;
-        QMetaObject::invokeMethod(this, [this] { releaseIdleLocks(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { releaseIdleLocks(); }, Qt::QueuedConnection);
     }
 }

@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace
+{
 // The longest report a device without a readable descriptor may send.
 constexpr int FallbackReportLength = 257;
 
@@ -24,14 +25,13 @@ struct ReportHandoff {
     };
     std::mutex mutex;
     std::condition_variable changed;
-    bool stop = false;               // guarded by mutex
-    bool inFlight = false;           // guarded by mutex: posted, not yet handled
-    std::optional<Pending> pending;  // guarded by mutex
+    bool stop = false;              // guarded by mutex
+    bool inFlight = false;          // guarded by mutex: posted, not yet handled
+    std::optional<Pending> pending; // guarded by mutex
 };
 
 HidDevice::HidDevice(const HidDeviceInfo &info, std::unique_ptr<HidHandle> readHandle,
-                     std::unique_ptr<HidHandle> writeHandle,
-                     std::shared_ptr<const ModuleLock> lock)
+                     std::unique_ptr<HidHandle> writeHandle, std::shared_ptr<const ModuleLock> lock)
     : m_info(info), m_lock(std::move(lock)), m_handoff(std::make_shared<ReportHandoff>())
 {
     if (readHandle && writeHandle) {
@@ -136,7 +136,8 @@ void HidDevice::readLoop()
             return;
         handoff->pending = ReportHandoff::Pending{m_handlerGeneration.load(), reportId, payload};
         handoff->inFlight = true;
-        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection); // the report waits in the handoff
+        QMetaObject::invokeMethod(this, "deliver",
+                                  Qt::QueuedConnection); // the report waits in the handoff
         handoff->changed.wait(lock, [&] { return !handoff->inFlight || handoff->stop; });
     }
 }

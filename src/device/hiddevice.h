@@ -92,12 +92,12 @@ private:
 
     HidDeviceInfo m_info;
     std::shared_ptr<const ModuleLock> m_lock; // outlives the read handle
-    std::unique_ptr<HidHandle> m_readHandle; // read thread only, while it runs
+    std::unique_ptr<HidHandle> m_readHandle;  // read thread only, while it runs
     std::shared_ptr<HidWriteChannel> m_writeChannel;
     HidReportLengths m_lengths;
     HidOpenProblem m_openProblem;
     bool m_pluggedIn = true;
-    std::shared_ptr<ReportHandler> m_handler; // GUI thread only
+    std::shared_ptr<ReportHandler> m_handler;    // GUI thread only
     std::atomic<quint64> m_handlerGeneration{0}; // changed on the GUI thread
     std::shared_ptr<ReportHandoff> m_handoff;    // shared with the read thread
     std::thread m_reader;

@@ -4,7 +4,8 @@
 #include <map>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Anything above this is refused anyway; capping keeps the arithmetic exact.
 constexpr quint64 CapBits = quint64(HidReportLengths::MaxLength + 1) * 8;
@@ -53,11 +54,20 @@ HidReportLengths parseReportDescriptor(const QByteArray &descriptor)
             sum = std::min(sum + quint64(global.reportSize) * global.reportCount, CapBits);
         } else if (type == 1) {
             switch (tag) {
-            case 0x7: global.reportSize = value; break;
-            case 0x9: global.reportCount = value; break;
-            case 0x8: global.reportId = value; numbered = true; break;
-            case 0xA: stack.push_back(global); break; // Push
-            case 0xB: // Pop
+            case 0x7:
+                global.reportSize = value;
+                break;
+            case 0x9:
+                global.reportCount = value;
+                break;
+            case 0x8:
+                global.reportId = value;
+                numbered = true;
+                break;
+            case 0xA:
+                stack.push_back(global);
+                break; // Push
+            case 0xB:  // Pop
                 if (!stack.empty()) {
                     global = stack.back();
                     stack.pop_back();
@@ -78,7 +88,8 @@ HidReportLengths parseReportDescriptor(const QByteArray &descriptor)
     const quint64 output = longest(outputBits);
     HidReportLengths lengths;
     lengths.numbered = numbered;
-    if (input > quint64(HidReportLengths::MaxLength) || output > quint64(HidReportLengths::MaxLength)) {
+    if (input > quint64(HidReportLengths::MaxLength) ||
+        output > quint64(HidReportLengths::MaxLength)) {
         lengths.tooLong = true;
         return lengths;
     }

@@ -16,7 +16,8 @@ IdentityProbe::IdentityProbe(std::unique_ptr<HidDevice> device, ReportWriter &wr
     });
     const QByteArray query = IdentityQuery::report(m_device->outputReportLength());
     if (query.isEmpty() || !m_device->writeChannel()) {
-        QMetaObject::invokeMethod(this, [this] { finish(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     writer.queue(m_device->writeChannel(), query);

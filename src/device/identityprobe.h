@@ -20,7 +20,8 @@ class IdentityProbe : public QObject
     Q_OBJECT
 public:
     // May release the probe's device and delete the probe later.
-    using Done = std::function<void(IdentityProbe *probe, const std::optional<DeviceInfoReport> &identity)>;
+    using Done =
+        std::function<void(IdentityProbe *probe, const std::optional<DeviceInfoReport> &identity)>;
 
     IdentityProbe(std::unique_ptr<HidDevice> device, ReportWriter &writer, Done done,
                   QObject *parent = nullptr);

@@ -8,7 +8,8 @@
 
 #include <vector>
 
-namespace IdentityQuery {
+namespace IdentityQuery
+{
 
 QByteArray report(int outputReportLength)
 {
@@ -27,7 +28,8 @@ std::optional<DeviceInfoReport> ask(HidHandle &handle, int deadlineMs)
     const HidReportLengths lengths = handle.reportLengths();
     const QByteArray query = report(lengths.output);
     if (query.isEmpty() || lengths.tooLong ||
-        handle.write(reinterpret_cast<const std::uint8_t *>(query.constData()), std::size_t(query.size())) < 0)
+        handle.write(reinterpret_cast<const std::uint8_t *>(query.constData()),
+                     std::size_t(query.size())) < 0)
         return std::nullopt;
     std::vector<std::uint8_t> buffer(std::size_t(lengths.input > 1 ? lengths.input : 65));
     QElapsedTimer waited;

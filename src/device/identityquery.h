@@ -11,7 +11,8 @@ class HidHandle;
 // Asking a module who it is (0x00) outside the driven module's exchange:
 // the other modules of the chooser and of --list. The module answers a
 // query within a few milliseconds.
-namespace IdentityQuery {
+namespace IdentityQuery
+{
 
 inline constexpr int AnswerDeadlineMs = 1000;
 

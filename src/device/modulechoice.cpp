@@ -18,8 +18,9 @@ QString wantedFor(const std::vector<ListedModule> &modules, const QString &node)
     if (chosen == modules.end())
         return {};
     const QString wanted = chosen->rememberedAs();
-    const auto answering = std::count_if(modules.begin(), modules.end(),
-                                         [&](const ListedModule &m) { return answersTo(m, wanted); });
+    const auto answering =
+        std::count_if(modules.begin(), modules.end(),
+                      [&](const ListedModule &m) { return answersTo(m, wanted); });
     return answering > 1 ? node : wanted;
 }
 
@@ -28,9 +29,11 @@ bool answersTo(const ListedModule &module, const QString &wanted)
     const QString text = wanted.trimmed();
     if (text.isEmpty())
         return false;
-    if (module.info.path == text || (!module.info.serialNumber.isEmpty() && module.info.serialNumber == text))
+    if (module.info.path == text ||
+        (!module.info.serialNumber.isEmpty() && module.info.serialNumber == text))
         return true;
-    return module.identity && QString::fromLatin1(module.identity->identification).trimmed() == text;
+    return module.identity &&
+           QString::fromLatin1(module.identity->identification).trimmed() == text;
 }
 
 ModuleTryOrder moduleTryOrder(const std::vector<ListedModule> &modules, const ModuleChoice &choice,
@@ -47,9 +50,9 @@ ModuleTryOrder moduleTryOrder(const std::vector<ListedModule> &modules, const Mo
             if (answersTo(modules[std::size_t(i)], choice.wanted))
                 add(i);
         if (result.order.empty()) {
-            result.awaitingIdentities = std::any_of(modules.begin(), modules.end(), [](const ListedModule &m) {
-                return !m.asked && !m.heldElsewhere;
-            });
+            result.awaitingIdentities =
+                std::any_of(modules.begin(), modules.end(),
+                            [](const ListedModule &m) { return !m.asked && !m.heldElsewhere; });
             if (result.awaitingIdentities)
                 return result;
         }

@@ -28,11 +28,11 @@ struct ModuleChoice {
 // One module of the device list as the choice and the chooser see it.
 struct ListedModule {
     HidDeviceInfo info;
-    int index = -1; // in the controller's list
-    std::optional<LockHolder> heldElsewhere; // at the last listing
+    int index = -1;                           // in the controller's list
+    std::optional<LockHolder> heldElsewhere;  // at the last listing
     std::optional<DeviceInfoReport> identity; // once it answered 0x00
-    bool asked = false;  // asked who it is, answered or not
-    bool driven = false; // this program's module
+    bool asked = false;                       // asked who it is, answered or not
+    bool driven = false;                      // this program's module
 
     // The serial number where the module reports one, else its
     // identification, else its node.

@@ -9,12 +9,13 @@
 #include <QHash>
 
 #include <cerrno>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int MaxHolderText = 4096;
 
@@ -111,7 +112,8 @@ QString ModuleLock::fileName(const QString &node)
 {
     QString name = node.startsWith(QLatin1String("/dev/")) ? QFileInfo(node).fileName() : node;
     for (QChar &c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('.'))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') &&
+            c != QLatin1Char('.'))
             c = QLatin1Char('_');
     return QStringLiteral("klv57-%1.lock").arg(name);
 }

@@ -37,8 +37,8 @@ public:
     static inline const char *DirectoryVariable = "KLV57_LOCK_DIR";
 
     struct Attempt {
-        std::shared_ptr<ModuleLock> lock;  // taken, or already ours
-        std::optional<LockHolder> heldBy;  // another open holds it
+        std::shared_ptr<ModuleLock> lock; // taken, or already ours
+        std::optional<LockHolder> heldBy; // another open holds it
         // Neither: no lock file could be made here; the module is used
         // unlocked rather than not at all.
     };

@@ -18,7 +18,8 @@ ReportWriter::~ReportWriter()
     m_thread.join();
 }
 
-void ReportWriter::queue(std::shared_ptr<HidWriteChannel> channel, QByteArray report, bool repeatable)
+void ReportWriter::queue(std::shared_ptr<HidWriteChannel> channel, QByteArray report,
+                         bool repeatable)
 {
     if (!channel || report.isEmpty())
         return;

@@ -29,7 +29,8 @@ public:
 
     // Any thread. A `repeatable` report (the poll) is not queued again while
     // one for the same channel still waits: a stall must not pile them up.
-    void queue(std::shared_ptr<HidWriteChannel> channel, QByteArray report, bool repeatable = false);
+    void queue(std::shared_ptr<HidWriteChannel> channel, QByteArray report,
+               bool repeatable = false);
 
     // Any thread: reports queued or being written.
     int pending() const;

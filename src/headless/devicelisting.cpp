@@ -12,7 +12,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 const QString Indent = QStringLiteral("  ");
 const QString Continued = QStringLiteral("               "); // under a field's value
@@ -31,7 +32,8 @@ void writeField(QTextStream &out, const QString &name, const QString &value)
 {
     const QString label = name + QLatin1Char(':');
     const int width = int(Continued.size() - Indent.size());
-    out << Indent << label.leftJustified(width) << (label.size() >= width ? " " : "") << value << '\n';
+    out << Indent << label.leftJustified(width) << (label.size() >= width ? " " : "") << value
+        << '\n';
 }
 
 void writePermissions(QTextStream &out, const QString &path)
@@ -120,7 +122,8 @@ ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &
             writeField(out, QStringLiteral("serial"),
                        info.serialNumber.isEmpty() ? QStringLiteral("(none)") : info.serialNumber);
         if (holder) {
-            writeField(out, QStringLiteral("read/write"), QStringLiteral("in use by ") + holderText(holder->pid, holder->program));
+            writeField(out, QStringLiteral("read/write"),
+                       QStringLiteral("in use by ") + holderText(holder->pid, holder->program));
             continue;
         }
         writeField(out, QStringLiteral("read/write"), yesNo(opens));
@@ -130,7 +133,8 @@ ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &
                                       : QStringLiteral("(no answer within %1 s)")
                                             .arg(IdentityQuery::AnswerDeadlineMs / 1000));
             if (asked.identity)
-                writeField(out, QStringLiteral("version"), formatVersion(asked.identity->version, QLocale::c()));
+                writeField(out, QStringLiteral("version"),
+                           formatVersion(asked.identity->version, QLocale::c()));
         }
         if (module && !opens) {
             const HidOpenProblem problem = backend.openProblem(info.path);
@@ -144,7 +148,8 @@ ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &
     }
 
     if (!device.isEmpty() && listed == 0) {
-        out << QStringLiteral("No %1 module answers to \"%2\".").arg(DeviceLink::ModuleProductString, device)
+        out << QStringLiteral("No %1 module answers to \"%2\".")
+                   .arg(DeviceLink::ModuleProductString, device)
             << '\n';
         return ListingStatus::NoModule;
     }

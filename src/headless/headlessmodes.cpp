@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::optional<QString> valueIfSet(const QCommandLineParser &parser,
                                   const QCommandLineOption &option)
@@ -91,8 +92,8 @@ HeadlessOptions::HeadlessOptions()
 
 void HeadlessOptions::addTo(QCommandLineParser &parser) const
 {
-    parser.addOptions({list, record, rate, columns, duration, publish, queueLimit, passwordFile,
-                       caFile, device});
+    parser.addOptions(
+        {list, record, rate, columns, duration, publish, queueLimit, passwordFile, caFile, device});
 }
 
 bool HeadlessOptions::anySet(const QCommandLineParser &parser) const
@@ -125,8 +126,7 @@ int runHeadlessMode(const QCommandLineParser &parser, const HeadlessOptions &opt
         (parser.isSet(options.record) || parser.isSet(options.publish)))
         return invalidOptions(QStringLiteral("--list goes alone, without --record or --publish"));
 
-    const bool recordingOptionGiven = parser.isSet(options.rate) ||
-                                      parser.isSet(options.columns) ||
+    const bool recordingOptionGiven = parser.isSet(options.rate) || parser.isSet(options.columns) ||
                                       parser.isSet(options.duration);
     if (parser.isSet(options.list) && !recordingOptionGiven) {
         QTextStream out(stdout);
@@ -139,11 +139,11 @@ int runHeadlessMode(const QCommandLineParser &parser, const HeadlessOptions &opt
             QStringLiteral("--queue-limit, --password-file and --cafile go with --publish"));
     if (!parser.isSet(options.record) && !publishing)
         return invalidOptions(QStringLiteral("--rate, --columns and --duration go with --record"));
-    ParsedRecordOptions parsed = parseRecordOptions(
-        {parser.value(options.record), valueIfSet(parser, options.rate),
-         valueIfSet(parser, options.columns), valueIfSet(parser, options.duration),
-         !parser.isSet(options.record)},
-        stored);
+    ParsedRecordOptions parsed =
+        parseRecordOptions({parser.value(options.record), valueIfSet(parser, options.rate),
+                            valueIfSet(parser, options.columns),
+                            valueIfSet(parser, options.duration), !parser.isSet(options.record)},
+                           stored);
     if (parsed.problem)
         return invalidOptions(recordOptionsProblemText(parsed.problem));
     parsed.options.device = parser.value(options.device);
@@ -169,12 +169,14 @@ QString recordOptionsProblemText(const RecordOptionsProblem &problem)
     case Code::NoFileName:
         return QStringLiteral("--record needs a file name");
     case Code::UnknownRate:
-        return QStringLiteral("--rate: \"%1\" is no rate item; one of %2").arg(problem.given, rateItemList());
+        return QStringLiteral("--rate: \"%1\" is no rate item; one of %2")
+            .arg(problem.given, rateItemList());
     case Code::EmptyColumnName:
         return QStringLiteral("--columns: an empty column name in \"%1\"; the columns are %2")
             .arg(problem.given, columnNameList());
     case Code::UnknownColumn:
-        return QStringLiteral("--columns: no column \"%1\"; the columns are %2").arg(problem.given, columnNameList());
+        return QStringLiteral("--columns: no column \"%1\"; the columns are %2")
+            .arg(problem.given, columnNameList());
     case Code::NoColumn:
         return QStringLiteral("no column to record; --columns takes %1").arg(columnNameList());
     case Code::BadDuration:

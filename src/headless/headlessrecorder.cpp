@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 // The file's open problem, before any frame: a wrong directory is told at
 // once, not at the first record, which may be a minute away. A file that was

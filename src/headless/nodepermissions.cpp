@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-namespace {
+namespace
+{
 
 QChar typeLetter(mode_t mode)
 {

@@ -8,7 +8,8 @@
 #include <QTextStream>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 constexpr int ProgressIntervalMs = 1000;
 
@@ -32,8 +33,9 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
         return PublishingFailed;
     }
     messages << "Publishing to " << publish.url.shown() << " (queue " << publish.queueDirectory
-             << ")" << (toFile ? QStringLiteral(" and recording to %1").arg(record.choices.path)
-                               : QString())
+             << ")"
+             << (toFile ? QStringLiteral(" and recording to %1").arg(record.choices.path)
+                        : QString())
              << "; "
              << (record.duration
                      ? QStringLiteral("for %1 s").arg(double(record.duration->count()) / 1000)
@@ -42,15 +44,15 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
 
     QObject::connect(&recorder.recording(), &RecordingSession::recordMade, &publisher,
                      &RecordPublisher::publish);
-    QObject::connect(&recorder.module().protocol(), &DeviceProtocol::sensorSettingsReceived, &publisher,
-                     [&](const TensSettings &settings) {
-                         publisher.setUnitIndex(settings.unitIndex);
-                     });
+    QObject::connect(
+        &recorder.module().protocol(), &DeviceProtocol::sensorSettingsReceived, &publisher,
+        [&](const TensSettings &settings) { publisher.setUnitIndex(settings.unitIndex); });
     auto moduleStatus = [&] {
         const DeviceInfoReport &info = recorder.module().protocol().deviceInfo();
         publisher.setModuleStatus(recorder.isConnected(), info.identification, info.version);
     };
-    QObject::connect(&recorder.module().protocol(), &DeviceProtocol::identified, &publisher, moduleStatus);
+    QObject::connect(&recorder.module().protocol(), &DeviceProtocol::identified, &publisher,
+                     moduleStatus);
 
     QEventLoop loop;
     auto progressText = [&] {

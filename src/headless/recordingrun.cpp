@@ -9,7 +9,8 @@
 #include <QTextStream>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 constexpr int ProgressIntervalMs = 1000;
 
@@ -87,7 +88,8 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
     if (status == RecordingStatus::FileFailed)
         messages << "klv57-pc: recording stopped: " << recorder.errorString() << Qt::endl;
     else if (status == RecordingStatus::ModuleInUse)
-        messages << "klv57-pc: not recording: " << HeadlessRecorder::inUseText(recorder.accessProblem())
+        messages << "klv57-pc: not recording: "
+                 << HeadlessRecorder::inUseText(recorder.accessProblem())
                  << "; end that program first." << Qt::endl;
     else if (recorder.recordsWritten() == 0)
         messages << "Nothing recorded: no record was due from the module; " << choices.path

@@ -8,8 +8,8 @@ class QTextStream;
 // `--record`: its exit statuses (an invalid command line gives
 // InvalidCommandLine, headlessmodes.h).
 enum class RecordingStatus {
-    Ended = 0,      // the duration ended or a termination signal came; the file is closed
-    FileFailed = 1, // the file could not be opened or written
+    Ended = 0,       // the duration ended or a termination signal came; the file is closed
+    FileFailed = 1,  // the file could not be opened or written
     ModuleInUse = 3, // another program holds the module; nothing was written to it
 };
 

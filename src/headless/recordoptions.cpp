@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // "~ 10 / min." -> "10/min"
 QString bareRate(const QString &text)
@@ -41,9 +42,10 @@ std::optional<RecordColumns> parseColumns(const QString &text, RecordOptionsProb
                name != QLatin1String(RecordColumnOptionNames[c]))
             ++c;
         if (c == RecordColumnOptionNames.size()) {
-            *problem = name.isEmpty() ? RecordOptionsProblem{RecordOptionsProblem::Code::EmptyColumnName, text}
-                                      : RecordOptionsProblem{RecordOptionsProblem::Code::UnknownColumn,
-                                                             given.trimmed()};
+            *problem = name.isEmpty()
+                           ? RecordOptionsProblem{RecordOptionsProblem::Code::EmptyColumnName, text}
+                           : RecordOptionsProblem{RecordOptionsProblem::Code::UnknownColumn,
+                                                  given.trimmed()};
             return std::nullopt;
         }
         columns[c] = true;

@@ -5,7 +5,8 @@
 
 // The udev rule that lets the user at the seat open the module's node
 // (packaging/70-klv57.rules), as the window-less modes name it.
-namespace UdevRule {
+namespace UdevRule
+{
 
 // The rule's file name and its one rule line, taken from the packaged file
 // when the build is configured.

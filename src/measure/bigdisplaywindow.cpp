@@ -2,7 +2,8 @@
 
 #include "ui_bigdisplaywindow.h"
 
-namespace {
+namespace
+{
 const QSize ClientSize(1159, 291);
 const QPoint FirstPlace(218, 229);
 } // namespace

@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-LargeDigitLabel::LargeDigitLabel(QWidget *parent) : QLabel(parent)
-{
-}
+LargeDigitLabel::LargeDigitLabel(QWidget *parent) : QLabel(parent) {}
 
 void LargeDigitLabel::changeEvent(QEvent *event)
 {
@@ -28,7 +26,8 @@ void LargeDigitLabel::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
 }
 
-namespace {
+namespace
+{
 QFont withPixelSize(QFont font, int pixelSize)
 {
     font.setPixelSize(pixelSize);
@@ -53,8 +52,8 @@ const LargeDigitLabel::Glyph &LargeDigitLabel::glyph(QChar c, int pixelSize)
     g.picture.fill(Qt::transparent);
     QPainter painter(&g.picture);
     painter.setFont(sized);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   foregroundRole()));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     painter.drawText(QPointF(g.overhang, metrics.ascent()), QString(c));
     return *m_glyphs.insert({pixelSize, c}, g);
 }

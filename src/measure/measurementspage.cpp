@@ -8,7 +8,8 @@
 
 #include <QRadioButton>
 
-namespace {
+namespace
+{
 constexpr int StatusFontPx = 12;
 } // namespace
 
@@ -26,9 +27,11 @@ MeasurementsPage::MeasurementsPage(ModuleSession &session, QWidget *parent)
     for (QLineEdit *field : {ui->StatusIN1, ui->StatusIN2, ui->StatusOUT1, ui->StatusOUT2})
         field->setFont(statusFont);
 
-    for (QRadioButton *choice : {ui->RadioButton_DispSum, ui->RadioButton_DispS1, ui->RadioButton_DispS2,
-                                 ui->RadioButton_DispS3, ui->RadioButton_DispS4})
-        connect(choice, &QRadioButton::toggled, this, [this] { m_session.setChosen(chosenValue()); });
+    for (QRadioButton *choice :
+         {ui->RadioButton_DispSum, ui->RadioButton_DispS1, ui->RadioButton_DispS2,
+          ui->RadioButton_DispS3, ui->RadioButton_DispS4})
+        connect(choice, &QRadioButton::toggled, this,
+                [this] { m_session.setChosen(chosenValue()); });
     m_session.setChosen(chosenValue());
 
     connect(ui->BtnTara, &QPushButton::clicked, this, &MeasurementsPage::tare);

@@ -7,7 +7,8 @@
 #include <array>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class MeasurementsPage;
 }
 class QLabel;
@@ -37,6 +38,6 @@ signals:
 private:
     std::unique_ptr<Ui::MeasurementsPage> ui;
     ModuleSession &m_session;
-    std::array<QLabel *, 4> m_inputLabels{};   // DisplayTens1..4
+    std::array<QLabel *, 4> m_inputLabels{};     // DisplayTens1..4
     std::array<QProgressBar *, 4> m_inputBars{}; // PBTens1..4
 };

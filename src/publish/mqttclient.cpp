@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr int KeepAliveSeconds = 30;
 constexpr unsigned ReconnectDelayMinSeconds = 1;
@@ -85,11 +86,10 @@ QString MqttClient::start()
     if (!c.will.isEmpty())
         mosquitto_will_set(m_mosq, c.statusTopic.toUtf8().constData(), int(c.will.size()),
                            c.will.constData(), 1, true);
-    mosquitto_reconnect_delay_set(m_mosq, ReconnectDelayMinSeconds, ReconnectDelayMaxSeconds,
-                                  true);
+    mosquitto_reconnect_delay_set(m_mosq, ReconnectDelayMinSeconds, ReconnectDelayMaxSeconds, true);
 
-    const int rc = mosquitto_connect_async(m_mosq, c.host.toUtf8().constData(), c.port,
-                                           KeepAliveSeconds);
+    const int rc =
+        mosquitto_connect_async(m_mosq, c.host.toUtf8().constData(), c.port, KeepAliveSeconds);
     QString problem;
     if (rc == MOSQ_ERR_EAI)
         return QStringLiteral("the host %1 does not resolve").arg(c.host);
@@ -166,7 +166,7 @@ void MqttClient::onConnect(struct mosquitto *, void *self, int rc)
 
 void MqttClient::onDisconnect(struct mosquitto *, void *self, int rc)
 {
-    const std::string reason = rc == 0 ? std::string("disconnected")
+    const std::string reason = rc == 0                ? std::string("disconnected")
                                : rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
                                                       : std::string(mosquitto_strerror(rc));
     static_cast<MqttClient *>(self)->post({Event::Lost, rc, reason});

@@ -68,7 +68,7 @@ private:
         int value = 0; // the return code, or the message id
         std::string text;
     };
-    void post(Event event); // network thread (and start())
+    void post(Event event);          // network thread (and start())
     Q_INVOKABLE void handleEvents(); // GUI thread
 
     static void onConnect(struct mosquitto *, void *self, int rc);

@@ -7,7 +7,10 @@
 
 // CRC-32 (IEEE 802.3, as zlib computes it).
 quint32 crc32Of(const char *data, qsizetype size);
-inline quint32 crc32Of(const QByteArray &bytes) { return crc32Of(bytes.constData(), bytes.size()); }
+inline quint32 crc32Of(const QByteArray &bytes)
+{
+    return crc32Of(bytes.constData(), bytes.size());
+}
 
 // One record in a queue segment file, frames back to back:
 //   0   uint32  payload length in bytes

@@ -7,7 +7,8 @@
 #include <array>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr std::array<const char *, 5> UnitNames{"N", "kN", "g", "kg", "F"};
 

@@ -30,7 +30,7 @@ QString unitName(int unitIndex);
 struct PublisherStatus {
     bool online = true;
     bool moduleConnected = false;
-    QByteArray identification; // 8-bit characters, as the module sends it
+    QByteArray identification;    // 8-bit characters, as the module sends it
     float firmwareVersion = 0.0f; // 0: not yet known
 };
 QByteArray statusMessage(const PublisherStatus &status);

@@ -6,7 +6,8 @@
 
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int OfflineWaitMs = 2000;
 
@@ -20,10 +21,8 @@ MqttConnection connectionFor(const PublishOptions &options)
     c.user = options.url.user;
     c.password = options.password;
     // Unique per program, so two benches never push each other off.
-    c.clientId = QStringLiteral("klv57-pc-%1-%2")
-                     .arg(QSysInfo::machineHostName())
-                     .arg(::getpid())
-                     .left(64);
+    c.clientId =
+        QStringLiteral("klv57-pc-%1-%2").arg(QSysInfo::machineHostName()).arg(::getpid()).left(64);
     c.valuesTopic = options.url.valuesTopic();
     c.statusTopic = options.url.statusTopic();
     PublisherStatus offline;

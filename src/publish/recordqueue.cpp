@@ -12,7 +12,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const QString HeadFileName = QStringLiteral("head");
 const QString LockFileName = QStringLiteral("lock");
@@ -55,8 +56,8 @@ QString RecordQueue::directoryFor(const QString &prefix)
 
 bool RecordQueue::fail(const QString &what, const QFile &file)
 {
-    m_error = QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(file.fileName()),
-                                               file.errorString());
+    m_error = QStringLiteral("%1 %2: %3")
+                  .arg(what, QDir::toNativeSeparators(file.fileName()), file.errorString());
     return false;
 }
 
@@ -174,8 +175,7 @@ void RecordQueue::dropOldest()
         m_dropped += qint64(unacknowledged) - qint64(acknowledged);
         m_head = oldest.end();
     }
-    m_acknowledgedAhead.erase(m_acknowledgedAhead.begin(),
-                              m_acknowledgedAhead.lower_bound(m_head));
+    m_acknowledgedAhead.erase(m_acknowledgedAhead.begin(), m_acknowledgedAhead.lower_bound(m_head));
     while (!m_acknowledgedAhead.empty() && *m_acknowledgedAhead.begin() == m_head) {
         m_acknowledgedAhead.erase(m_acknowledgedAhead.begin());
         ++m_head;

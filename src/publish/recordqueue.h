@@ -93,12 +93,12 @@ private:
     quint64 m_head = 0; // first unacknowledged
     quint64 m_syncedHead = 0;
     quint64 m_nextSequence = 0;
-    quint64 m_cursor = 0; // next to hand out
+    quint64 m_cursor = 0;                  // next to hand out
     std::set<quint64> m_acknowledgedAhead; // acknowledged past a gap
     qint64 m_dropped = 0;
     QFile m_writer;
     QFile m_reader;
-    quint64 m_readerFirst = 0; // the reader's segment
+    quint64 m_readerFirst = 0;    // the reader's segment
     quint64 m_readerSequence = 0; // the record at the reader's position
     QString m_error;
 };

@@ -12,7 +12,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 constexpr int StatusFontPx = 12;
 } // namespace
 
@@ -20,9 +21,9 @@ RecordingPage::RecordingPage(const ModuleSession &session, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::RecordingPage>()), m_module(session)
 {
     ui->setupUi(this);
-    m_columnBoxes = {ui->Checkbox_SaveDate, ui->Checkbox_SaveTime, ui->Checkbox_SaveDataCnt,
-                     ui->Cb_SaveDataSummary, ui->Cb_SaveDataSens1, ui->Cb_SaveDataSens2,
-                     ui->Cb_SaveDataSens3, ui->Cb_SaveDataSens4};
+    m_columnBoxes = {ui->Checkbox_SaveDate,  ui->Checkbox_SaveTime, ui->Checkbox_SaveDataCnt,
+                     ui->Cb_SaveDataSummary, ui->Cb_SaveDataSens1,  ui->Cb_SaveDataSens2,
+                     ui->Cb_SaveDataSens3,   ui->Cb_SaveDataSens4};
     // Pixel size in code: a style sheet would hide the status colours.
     QFont statusFont(QStringLiteral("Calibri"));
     statusFont.setPixelSize(StatusFontPx);
@@ -30,7 +31,8 @@ RecordingPage::RecordingPage(const ModuleSession &session, QWidget *parent)
 
     connect(ui->Checkbox_Acquistion, &QCheckBox::clicked, this, &RecordingPage::switchRecording);
     connect(ui->Button_SaveFilePath, &QPushButton::clicked, this, &RecordingPage::chooseFile);
-    connect(&m_module.protocol(), &DeviceProtocol::frameStored, this, &RecordingPage::recordingStep);
+    connect(&m_module.protocol(), &DeviceProtocol::frameStored, this,
+            &RecordingPage::recordingStep);
     connect(&m_session, &RecordingSession::failed, this, &RecordingPage::showFailure);
 }
 
@@ -72,7 +74,8 @@ void RecordingPage::recordingStep()
 {
     if (m_session.isOn())
         m_session.frameStored({ui->Edit_FileName->text(), columns(),
-                               ui->ComboBox_AcquistionTime->currentIndex(), m_module.display().decimalPlaces},
+                               ui->ComboBox_AcquistionTime->currentIndex(),
+                               m_module.display().decimalPlaces},
                               m_module.protocol().liveValues());
     const bool active = ui->Checkbox_Acquistion->isChecked() && m_module.isConnected();
     setStatusField(ui->AcquisitionStatus, active, GetTextOrDefault(Msg::IDS_111),
@@ -106,8 +109,8 @@ void RecordingPage::showFailure(const QString &errorString)
     ui->Checkbox_Acquistion->setChecked(false);
     ui->Button_SaveFilePath->setEnabled(true);
     Dialogs::show(this, {QMessageBox::Warning, GetTextOrDefault(Msg::IDS_68),
-                         GetTextOrDefault(Msg::KLV_RecordingNotWritten).arg(errorString) + QLatin1Char('\n') +
-                             GetTextOrDefault(Msg::KLV_RecordingSwitchedOff),
+                         GetTextOrDefault(Msg::KLV_RecordingNotWritten).arg(errorString) +
+                             QLatin1Char('\n') + GetTextOrDefault(Msg::KLV_RecordingSwitchedOff),
                          QMessageBox::Ok});
 }
 

@@ -8,7 +8,8 @@
 #include <array>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class RecordingPage;
 }
 class QCheckBox;
@@ -31,9 +32,9 @@ public:
     void applyPreferences(const RecordingPreferences &preferences);
     RecordingPreferences preferences() const;
 
-    void recordingStep();      // one stored measurement frame
-    void switchRecording();    // Checkbox_Acquistion clicked
-    void chooseFile();         // Button_SaveFilePath
+    void recordingStep();   // one stored measurement frame
+    void switchRecording(); // Checkbox_Acquistion clicked
+    void chooseFile();      // Button_SaveFilePath
     // The program ends on a signal: the file closed, a failure told on
     // standard error rather than in a box; the tick stays as it is.
     void closeFileQuietly();

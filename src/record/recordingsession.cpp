@@ -53,8 +53,7 @@ void RecordingSession::frameStored(const RecordingChoices &choices, const LiveVa
         return;
     }
     // Without a file, the same count the file's numbering follows.
-    const qint32 number =
-        m_withoutFile ? qint32(quint32(m_recordsWritten)) : m_file.recordNumber();
+    const qint32 number = m_withoutFile ? qint32(quint32(m_recordsWritten)) : m_file.recordNumber();
     ++m_recordsWritten;
     emit recordMade({number, now, choices.columns, values, choices.decimals});
 }

@@ -14,7 +14,7 @@
 struct RecordingChoices {
     QString path; // taken when the file opens, at the first record after a switch-on
     RecordColumns columns{};
-    int rateItem = 0; // ComboBox_AcquistionTime's item
+    int rateItem = 0;                    // ComboBox_AcquistionTime's item
     int decimals = DefaultDecimalPlaces; // Cb_Decp's item index
 };
 

@@ -22,11 +22,11 @@ enum class DisplayChoice { None, Sum, Input1, Input2, Input3, Input4 };
 // settings; the pages change the rest through the session's setters.
 // Fields the module's documents name keep their spelling; ours are camelCase.
 struct DisplayState {
-    int ActiveInputs = 0;                  // 0: input 1 only .. 3: all four
-    quint32 SensorRange[4] = {0, 0, 0, 0}; // rated capacity of each input
-    QString UnitSuffix;                    // " N", " kN", ...; empty until the first report
-    QString AnalogUnitSuffix;              // " V" or " mA"
-    float AnalogFullScale = 0.0f;          // 10 or 20
+    int ActiveInputs = 0;                     // 0: input 1 only .. 3: all four
+    quint32 SensorRange[4] = {0, 0, 0, 0};    // rated capacity of each input
+    QString UnitSuffix;                       // " N", " kN", ...; empty until the first report
+    QString AnalogUnitSuffix;                 // " V" or " mA"
+    float AnalogFullScale = 0.0f;             // 10 or 20
     int decimalPlaces = DefaultDecimalPlaces; // Cb_Decp's item index, 0..4
     DisplayChoice chosen = DisplayChoice::Sum;
 };

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 constexpr int AnalogDecimals = 2; // V and mA, whatever Cb_Decp says
 
@@ -66,8 +67,8 @@ LiveDisplay liveDisplay(const LiveValues &values, const DisplayState &state, boo
         break;
     default: {
         const int k = int(choice) - int(DisplayChoice::Input1) + 1;
-        d.sumText = inputActive(k, state.ActiveInputs) ? withUnit(values.input(k))
-                                                       : DashesInactiveChoice;
+        d.sumText =
+            inputActive(k, state.ActiveInputs) ? withUnit(values.input(k)) : DashesInactiveChoice;
         break;
     }
     }

@@ -14,22 +14,22 @@ struct LiveDisplay {
     static constexpr int InputBarMax = 500;   // PBTens1..4
     static constexpr int AnalogBarMax = 1000; // PBVout
 
-    std::optional<QString> sumText; // DisplaySum; none when nothing is chosen
-    QString maxText;                // DisplayMax
-    QString minText;                // DisplayMin
-    std::array<QString, 4> inputTexts;                 // DisplayTens1..4
-    std::array<std::optional<bool>, 4> inputEnabled;   // DisplayTens1..4
-    std::array<std::optional<int>, 4> inputBars;       // PBTens1..4
-    std::optional<QString> analogText;                 // Lab_VoutVal
-    std::optional<int> analogBar;                      // PBVout
-    std::optional<std::array<bool, 4>> ioStates;       // IN1, IN2, OUT1, OUT2
+    std::optional<QString> sumText;                  // DisplaySum; none when nothing is chosen
+    QString maxText;                                 // DisplayMax
+    QString minText;                                 // DisplayMin
+    std::array<QString, 4> inputTexts;               // DisplayTens1..4
+    std::array<std::optional<bool>, 4> inputEnabled; // DisplayTens1..4
+    std::array<std::optional<int>, 4> inputBars;     // PBTens1..4
+    std::optional<QString> analogText;               // Lab_VoutVal
+    std::optional<int> analogBar;                    // PBVout
+    std::optional<std::array<bool, 4>> ioStates;     // IN1, IN2, OUT1, OUT2
     // The big display and Label_ValTens1..4 follow only while connected, so
     // they keep the last values when the module goes away.
     bool connected = false;
 };
 
 // Texts of the live values.
-inline const QString DashesInactiveChoice = QStringLiteral("------------- "); // DisplaySum
+inline const QString DashesInactiveChoice = QStringLiteral("------------- ");  // DisplaySum
 inline const QString DashesInactiveInput = QStringLiteral(" -------------- "); // DisplayTens2..4
 inline const QString DashesNoConnection = QStringLiteral("----------");
 // Texts of the input/output status fields.

@@ -18,8 +18,8 @@ class LiveDisplayTick : public QObject
 public:
     static constexpr int IntervalMs = 50;
 
-    LiveDisplayTick(const DeviceLink &link, const DeviceProtocol &protocol, const DisplayState &state,
-                    QObject *parent = nullptr);
+    LiveDisplayTick(const DeviceLink &link, const DeviceProtocol &protocol,
+                    const DisplayState &state, QObject *parent = nullptr);
 
     void start() { m_timer.start(); }
     void stop() { m_timer.stop(); }

@@ -4,7 +4,8 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 constexpr const char *UnitSuffixes[] = {" N", " kN", " g", " kg", " F"};
 constexpr int Units = int(sizeof UnitSuffixes / sizeof UnitSuffixes[0]);
 constexpr int ActiveInputChoices = 4;
@@ -12,7 +13,8 @@ constexpr int ActiveInputChoices = 4;
 
 QString unitSuffix(int unitIndex)
 {
-    return unitIndex >= 0 && unitIndex < Units ? QString::fromLatin1(UnitSuffixes[unitIndex]) : QString();
+    return unitIndex >= 0 && unitIndex < Units ? QString::fromLatin1(UnitSuffixes[unitIndex])
+                                               : QString();
 }
 
 ModuleSession::ModuleSession(HidBackend &backend, QObject *parent)
@@ -26,10 +28,12 @@ ModuleSession::ModuleSession(HidBackend &backend, QObject *parent)
         m_sensors.reset();
         m_io.reset();
     });
-    connect(&m_protocol, &DeviceProtocol::sensorSettingsReceived, this, &ModuleSession::onSensorSettings);
+    connect(&m_protocol, &DeviceProtocol::sensorSettingsReceived, this,
+            &ModuleSession::onSensorSettings);
     connect(&m_protocol, &DeviceProtocol::ioSettingsReceived, this,
             [this](const OtherSettings &settings) { m_io = settings; });
-    connect(&m_protocol, &DeviceProtocol::sensorSettingsWritten, this, &ModuleSession::onSensorSettingsWritten);
+    connect(&m_protocol, &DeviceProtocol::sensorSettingsWritten, this,
+            &ModuleSession::onSensorSettingsWritten);
     connect(&m_protocol, &DeviceProtocol::exchangeIdle, this, &ModuleSession::idle);
 }
 

@@ -6,7 +6,8 @@
 #include "protocolcodes.h"
 #include "valueformat.h"
 
-namespace {
+namespace
+{
 
 struct AcknowledgementText {
     quint8 code;
@@ -14,9 +15,12 @@ struct AcknowledgementText {
 };
 
 constexpr AcknowledgementText AcknowledgementTexts[] = {
-    {Code::WriteSensorSettings, Msg::IDS_48}, {Code::WriteIoSettings, Msg::IDS_47},
-    {Code::TareSum, Msg::IDS_49},             {Code::ResetMinMax, Msg::IDS_50},
-    {Code::FactorySensorSettings, Msg::IDS_52}, {Code::FactoryIoSettings, Msg::IDS_51},
+    {Code::WriteSensorSettings, Msg::IDS_48},
+    {Code::WriteIoSettings, Msg::IDS_47},
+    {Code::TareSum, Msg::IDS_49},
+    {Code::ResetMinMax, Msg::IDS_50},
+    {Code::FactorySensorSettings, Msg::IDS_52},
+    {Code::FactoryIoSettings, Msg::IDS_51},
 };
 
 QString text(const char *id)
@@ -43,7 +47,8 @@ SessionPresenter::SessionPresenter(const ModuleSession &session, QObject *parent
 {
     const DeviceProtocol &protocol = session.protocol();
     connect(&session.link(), &DeviceLink::connectionStateChanged, this, &SessionPresenter::onState);
-    connect(&session.link(), &DeviceLink::accessProblemChanged, this, [this] { emit hintShown(hint()); });
+    connect(&session.link(), &DeviceLink::accessProblemChanged, this,
+            [this] { emit hintShown(hint()); });
     connect(&session.link(), &DeviceLink::modulesChanged, this, &SessionPresenter::presentModules);
     connect(&protocol, &DeviceProtocol::identified, this, &SessionPresenter::onIdentified);
     connect(&protocol, &DeviceProtocol::acknowledged, this, [this](quint8 code) {
@@ -109,7 +114,8 @@ QString SessionPresenter::hint() const
 
 QString SessionPresenter::moduleText(const ListedModule &module)
 {
-    const QByteArray identification = module.identity ? module.identity->identification.trimmed() : QByteArray();
+    const QByteArray identification =
+        module.identity ? module.identity->identification.trimmed() : QByteArray();
     if (identification.isEmpty())
         return module.info.path;
     return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(identification), module.info.path);
@@ -167,7 +173,9 @@ QString SessionPresenter::accessHint(const HidOpenProblem &problem)
     if (problem.kind != HidOpenProblem::Kind::NoPermission)
         return {};
     // The row is one line; its line breaks are written \n.
-    return text(Msg::KLV_NoPermissionHint).replace(QLatin1String("\\n"), QLatin1String("\n")).arg(problem.node);
+    return text(Msg::KLV_NoPermissionHint)
+        .replace(QLatin1String("\\n"), QLatin1String("\n"))
+        .arg(problem.node);
 }
 
 QString SessionPresenter::acknowledgementText(quint8 code)

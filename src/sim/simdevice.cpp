@@ -152,6 +152,4 @@ int SimDevice::readCalls() const
     return m_readCalls;
 }
 
-void SimDevice::handleOutputReport(const QByteArray &)
-{
-}
+void SimDevice::handleOutputReport(const QByteArray &) {}

@@ -6,7 +6,8 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 
 class SimHandle : public HidHandle
 {
@@ -33,14 +34,14 @@ SimulatedBackend::SimulatedBackend(QObject *parent) : HidBackend(parent) {}
 
 std::shared_ptr<SimDevice> SimulatedBackend::keyboard()
 {
-    return std::make_shared<SimDevice>(
-        HidDeviceInfo{QStringLiteral("sim:keyboard"), 0x046D, 0xC31C, QStringLiteral("USB Keyboard")});
+    return std::make_shared<SimDevice>(HidDeviceInfo{QStringLiteral("sim:keyboard"), 0x046D, 0xC31C,
+                                                     QStringLiteral("USB Keyboard")});
 }
 
 std::shared_ptr<SimDevice> SimulatedBackend::mouse()
 {
-    return std::make_shared<SimDevice>(
-        HidDeviceInfo{QStringLiteral("sim:mouse"), 0x046D, 0xC077, QStringLiteral("USB Optical Mouse")});
+    return std::make_shared<SimDevice>(HidDeviceInfo{QStringLiteral("sim:mouse"), 0x046D, 0xC077,
+                                                     QStringLiteral("USB Optical Mouse")});
 }
 
 std::shared_ptr<SimulatedModule> SimulatedBackend::numberedModule(int number)
@@ -49,7 +50,8 @@ std::shared_ptr<SimulatedModule> SimulatedBackend::numberedModule(int number)
         number == 1 ? QStringLiteral("sim:klv57") : QStringLiteral("sim:klv57-%1").arg(number));
     module->setSerialNumber(QStringLiteral("SIM-%1").arg(number, 4, 10, QLatin1Char('0')));
     if (number != 1)
-        module->setIdentification(QByteArrayLiteral("KLV57 simulator ") + QByteArray::number(number));
+        module->setIdentification(QByteArrayLiteral("KLV57 simulator ") +
+                                  QByteArray::number(number));
     module->setLoadScale(float(number));
     return module;
 }

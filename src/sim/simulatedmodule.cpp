@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Loads on the four cells, in newtons: a base, a swing and its period.
 constexpr float BaseN[4] = {250.0f, 180.0f, 320.0f, 140.0f};
@@ -55,8 +56,8 @@ OtherSettings SimulatedModule::factoryIoSettings()
     s.analogSource = 5; // the sum
     s.analogMin = 0.0f;
     s.analogMax = 2000.0f;
-    s.outputs[0] = {0, 1, 0, 1, 5, 900.0f, 0.0f};     // OUT1: sum > 900
-    s.outputs[1] = {1, 1, 0, 1, 3, 300.0f, 360.0f};   // OUT2: 300 < input 3 < 360
+    s.outputs[0] = {0, 1, 0, 1, 5, 900.0f, 0.0f};   // OUT1: sum > 900
+    s.outputs[1] = {1, 1, 0, 1, 3, 300.0f, 360.0f}; // OUT2: 300 < input 3 < 360
     s.modbusBaud = 2;
     s.modbusAddress = 1;
     s.parity = 0;
@@ -309,12 +310,14 @@ LiveValues SimulatedModule::measure()
     v.Max = *m_max;
     // Digital inputs toggle slowly, as switches would.
     v.Inputs = quint8((int(seconds / 3.0) % 2) | ((int(seconds / 5.0) % 2) << 1));
-    v.Outputs = quint8((outputOn(m_io.outputs[0], v) ? 1 : 0) | (outputOn(m_io.outputs[1], v) ? 2 : 0));
+    v.Outputs =
+        quint8((outputOn(m_io.outputs[0], v) ? 1 : 0) | (outputOn(m_io.outputs[1], v) ? 2 : 0));
     v.AnalogOut = m_forcedOutput ? *m_forcedOutput : analogOutput(v);
     return v;
 }
 
-namespace {
+namespace
+{
 float sourceValue(quint8 source, const LiveValues &values)
 {
     return source == 5 ? values.Sum : values.input(source);
@@ -344,7 +347,8 @@ float SimulatedModule::analogOutput(const LiveValues &values) const
     const float low = m_io.analogMode == 2 ? 4.0f : 0.0f;
     const float high = m_io.analogMode == 0 ? 10.0f : 20.0f;
     const float span = m_io.analogMax - m_io.analogMin;
-    float fraction = span != 0.0f ? (sourceValue(m_io.analogSource, values) - m_io.analogMin) / span : 0.0f;
+    float fraction =
+        span != 0.0f ? (sourceValue(m_io.analogSource, values) - m_io.analogMin) / span : 0.0f;
     fraction = std::clamp(fraction, 0.0f, 1.0f);
     if (m_io.analogReversed)
         fraction = 1.0f - fraction;

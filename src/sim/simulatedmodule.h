@@ -30,7 +30,7 @@ public:
     static float trueRatedOutput(int input);
 
     // Test knobs; any thread.
-    void setSilent(bool silent);                  // answer nothing at all
+    void setSilent(bool silent); // answer nothing at all
     // Answers to this command code are held back (none: every answer goes
     // out); releaseWithheld() hands the held ones to the reader, late.
     void withholdAnswersTo(std::optional<quint8> code);
@@ -54,7 +54,7 @@ protected:
 private:
     void answer(const QByteArray &payload); // lock held
     void acknowledge(quint8 code) { answer(QByteArray(1, char(code))); }
-    LiveValues measure();                   // lock held
+    LiveValues measure(); // lock held
     float rawLoadN(int input, double seconds);
     float reading(int input, float loadN) const; // by the rated output set
     float inUnit(float newtons) const;

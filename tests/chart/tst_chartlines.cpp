@@ -9,7 +9,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -52,8 +53,8 @@ void TestChartLines::acrossBlocks()
     for (qsizetype i = 0; i < count; ++i)
         store.append(i * 0.5, {double(i), -double(i), 0.25, 1e6, -3.5});
     QCOMPARE(store.size(), count);
-    for (qsizetype i : {qsizetype(0), SampleStore::BlockSize - 1, SampleStore::BlockSize,
-                        count - 1}) {
+    for (qsizetype i :
+         {qsizetype(0), SampleStore::BlockSize - 1, SampleStore::BlockSize, count - 1}) {
         QCOMPARE(store.x(i), i * 0.5);
         QCOMPARE(store.value(0, i), float(i));
         QCOMPARE(store.value(1, i), -float(i));
@@ -149,10 +150,23 @@ void TestChartLines::summariesMatchAScan()
                  where.constData());
     };
     const qsizetype n = store.size();
-    const qsizetype edges[] = {0, 1, 15, 16, 17, 31, 32, 33, 255, 256,
-                               SampleStore::BlockSize - 1, SampleStore::BlockSize,
-                               SampleStore::BlockSize + 1, 2 * SampleStore::BlockSize,
-                               4 * SampleStore::BlockSize - 16, n - 1, n};
+    const qsizetype edges[] = {0,
+                               1,
+                               15,
+                               16,
+                               17,
+                               31,
+                               32,
+                               33,
+                               255,
+                               256,
+                               SampleStore::BlockSize - 1,
+                               SampleStore::BlockSize,
+                               SampleStore::BlockSize + 1,
+                               2 * SampleStore::BlockSize,
+                               4 * SampleStore::BlockSize - 16,
+                               n - 1,
+                               n};
     for (qsizetype a : edges) {
         for (qsizetype b : edges) {
             if (a <= b && b <= n)

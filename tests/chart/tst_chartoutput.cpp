@@ -66,27 +66,42 @@ void TestChartOutput::pictureTarget_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<F>("format");
 
-    QTest::newRow("no extension") << "/tmp/wykres" << "/tmp/wykres.bmp" << F::Bmp;
-    QTest::newRow(".bmp") << "/tmp/wykres.bmp" << "/tmp/wykres.bmp" << F::Bmp;
-    QTest::newRow(".BMP kept") << "/tmp/wykres.BMP" << "/tmp/wykres.BMP" << F::Bmp;
-    QTest::newRow(".Bmp kept") << "wykres.Bmp" << "wykres.Bmp" << F::Bmp;
-    QTest::newRow(".png") << "/tmp/wykres.png" << "/tmp/wykres.png" << F::Png;
-    QTest::newRow(".PNG") << "/tmp/wykres.PNG" << "/tmp/wykres.PNG" << F::Png;
-    QTest::newRow(".svg") << "/tmp/wykres.svg" << "/tmp/wykres.svg" << F::Svg;
-    QTest::newRow(".sVg") << "/tmp/wykres.sVg" << "/tmp/wykres.sVg" << F::Svg;
-    QTest::newRow(".pdf") << "/tmp/wykres.pdf" << "/tmp/wykres.pdf" << F::Pdf;
-    QTest::newRow(".Pdf") << "/tmp/wykres.Pdf" << "/tmp/wykres.Pdf" << F::Pdf;
-    QTest::newRow(".csv") << "/tmp/punkty.csv" << "/tmp/punkty.csv" << F::Csv;
-    QTest::newRow(".CSV") << "/tmp/punkty.CSV" << "/tmp/punkty.CSV" << F::Csv;
-    QTest::newRow("other extension") << "/tmp/wykres.jpg" << "/tmp/wykres.jpg.bmp" << F::Bmp;
-    QTest::newRow("png without full stop") << "/tmp/wykrespng" << "/tmp/wykrespng.bmp" << F::Bmp;
-    QTest::newRow("full stop in a folder") << "/tmp/a.png/wykres" << "/tmp/a.png/wykres.bmp"
-                                           << F::Bmp;
-    QTest::newRow("two extensions") << "/tmp/wykres.csv.txt" << "/tmp/wykres.csv.txt.bmp"
-                                    << F::Bmp;
-    QTest::newRow("last extension counts") << "/tmp/wykres.bmp.pdf" << "/tmp/wykres.bmp.pdf"
-                                           << F::Pdf;
-    QTest::newRow("only an extension") << "/tmp/.svg" << "/tmp/.svg" << F::Svg;
+    QTest::newRow("no extension") << "/tmp/wykres"
+                                  << "/tmp/wykres.bmp" << F::Bmp;
+    QTest::newRow(".bmp") << "/tmp/wykres.bmp"
+                          << "/tmp/wykres.bmp" << F::Bmp;
+    QTest::newRow(".BMP kept") << "/tmp/wykres.BMP"
+                               << "/tmp/wykres.BMP" << F::Bmp;
+    QTest::newRow(".Bmp kept") << "wykres.Bmp"
+                               << "wykres.Bmp" << F::Bmp;
+    QTest::newRow(".png") << "/tmp/wykres.png"
+                          << "/tmp/wykres.png" << F::Png;
+    QTest::newRow(".PNG") << "/tmp/wykres.PNG"
+                          << "/tmp/wykres.PNG" << F::Png;
+    QTest::newRow(".svg") << "/tmp/wykres.svg"
+                          << "/tmp/wykres.svg" << F::Svg;
+    QTest::newRow(".sVg") << "/tmp/wykres.sVg"
+                          << "/tmp/wykres.sVg" << F::Svg;
+    QTest::newRow(".pdf") << "/tmp/wykres.pdf"
+                          << "/tmp/wykres.pdf" << F::Pdf;
+    QTest::newRow(".Pdf") << "/tmp/wykres.Pdf"
+                          << "/tmp/wykres.Pdf" << F::Pdf;
+    QTest::newRow(".csv") << "/tmp/punkty.csv"
+                          << "/tmp/punkty.csv" << F::Csv;
+    QTest::newRow(".CSV") << "/tmp/punkty.CSV"
+                          << "/tmp/punkty.CSV" << F::Csv;
+    QTest::newRow("other extension") << "/tmp/wykres.jpg"
+                                     << "/tmp/wykres.jpg.bmp" << F::Bmp;
+    QTest::newRow("png without full stop") << "/tmp/wykrespng"
+                                           << "/tmp/wykrespng.bmp" << F::Bmp;
+    QTest::newRow("full stop in a folder") << "/tmp/a.png/wykres"
+                                           << "/tmp/a.png/wykres.bmp" << F::Bmp;
+    QTest::newRow("two extensions") << "/tmp/wykres.csv.txt"
+                                    << "/tmp/wykres.csv.txt.bmp" << F::Bmp;
+    QTest::newRow("last extension counts") << "/tmp/wykres.bmp.pdf"
+                                           << "/tmp/wykres.bmp.pdf" << F::Pdf;
+    QTest::newRow("only an extension") << "/tmp/.svg"
+                                       << "/tmp/.svg" << F::Svg;
 }
 
 void TestChartOutput::pictureTarget()
@@ -280,13 +295,15 @@ void TestChartOutput::pointLines_data()
     const QLocale en(QLocale::English, QLocale::UnitedStates);
     const QLocale pl(QLocale::Polish, QLocale::Poland);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    QTest::newRow("English, one place") << en << 1 << 0.0125 << 1234.56f
-                                        << "0.0125;1234.6;-2.0;0.3;1000.0;0.0";
+    QTest::newRow("English, one place")
+        << en << 1 << 0.0125 << 1234.56f << "0.0125;1234.6;-2.0;0.3;1000.0;0.0";
     QTest::newRow("Polish comma, no group separator")
         << pl << 2 << 3599.9875 << 1234.56f << "3599,9875;1234,56;-2,00;0,30;1000,00;0,00";
     QTest::newRow("no places") << pl << 0 << 10.0 << 7.4f << "10;7;-2;0;1000;0";
-    QTest::newRow("four places") << en << 4 << 0.1 << 0.5f << "0.1;0.5000;-2.0000;0.3000;1000.0000;0.0000";
-    QTest::newRow("a value that can't be drawn") << en << 1 << 1.0 << nan << "1;;-2.0;0.3;1000.0;0.0";
+    QTest::newRow("four places") << en << 4 << 0.1 << 0.5f
+                                 << "0.1;0.5000;-2.0000;0.3000;1000.0000;0.0000";
+    QTest::newRow("a value that can't be drawn")
+        << en << 1 << 1.0 << nan << "1;;-2.0;0.3;1000.0;0.0";
 }
 
 void TestChartOutput::pointLines()

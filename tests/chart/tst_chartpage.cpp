@@ -1,7 +1,7 @@
 // The chart page over the simulated module: sampling, the buttons and
 // choices, the legend, the mouse, replotting, printing and saving.
-#include "chartoutput.h"
 #include "chartline.h"
+#include "chartoutput.h"
 #include "chartpage.h"
 #include "chartplot.h"
 #include "colours.h"
@@ -26,7 +26,8 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 const QString ModulePath = QStringLiteral("sim:klv57");
 
@@ -304,19 +305,17 @@ void TestChartPage::preferences_data()
     QTest::addColumn<QList<bool>>("shown");
     QTest::addColumn<int>("keptSampling"); // as collected back
     QTest::addColumn<int>("keptTimeSize");
-    QTest::addColumn<double>("interval");   // after start-up
+    QTest::addColumn<double>("interval"); // after start-up
     QTest::addColumn<int>("window");
     QTest::addColumn<AxisRange>("timeRange");
 
-    QTest::newRow("80/sek., 1 h., all shown")
-        << 0 << 6 << QList<bool>{true, true, true, true, true} << 0 << 6 << 0.0125 << 3600
-        << AxisRange{0, 3600};
+    QTest::newRow("80/sek., 1 h., all shown") << 0 << 6 << QList<bool>{true, true, true, true, true}
+                                              << 0 << 6 << 0.0125 << 3600 << AxisRange{0, 3600};
     QTest::newRow("1/min., 1 min., sum only")
         << 3 << 2 << QList<bool>{false, false, false, false, true} << 3 << 2 << 60.0 << 60
         << AxisRange{0, 60};
-    QTest::newRow("10/min., none shown")
-        << 4 << 0 << QList<bool>{false, false, false, false, false} << 4 << 0 << 6.0 << 1
-        << AxisRange{0, 1};
+    QTest::newRow("10/min., none shown") << 4 << 0 << QList<bool>{false, false, false, false, false}
+                                         << 4 << 0 << 6.0 << 1 << AxisRange{0, 1};
     QTest::newRow("window index 9 selects nothing")
         << 5 << 9 << QList<bool>{true, false, true, false, false} << 5 << -1 << 360.0 << 0
         << AxisRange{0, 1};
@@ -383,7 +382,7 @@ void TestChartPage::sampleTicks()
     }
     QCOMPARE(m_page->state().ChartTime, x);
     QCOMPARE(chart->valueRange(), (AxisRange{-1, 501})); // Series1 only
-    QCOMPARE(chart->timeRange(), (AxisRange{0, 10}));     // not filled yet
+    QCOMPARE(chart->timeRange(), (AxisRange{0, 10}));    // not filled yet
 
     // Shown from now on: widens with its next value.
     chart->setLineVisible(1, true);
@@ -581,7 +580,7 @@ void TestChartPage::mouseZoomsAndScrolls()
 
     ChartPlot *chart = m_page->plot();
     const QRect area = chart->axisRect()->rect();
-    const AxisRange time = chart->timeRange();   // [0, 10]
+    const AxisRange time = chart->timeRange();    // [0, 10]
     const AxisRange values = chart->valueRange(); // [-1, 501]
     auto drag = [chart](Qt::MouseButton button, QPoint from, QPoint to) {
         QTest::mousePress(chart, button, {}, from);
@@ -799,9 +798,12 @@ void TestChartPage::saveBitmap_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("exists"); // a file of that name is there already
 
-    QTest::newRow("name without extension") << "wykres" << "wykres.bmp" << false;
-    QTest::newRow(".BMP kept, replaced") << "wykres.BMP" << "wykres.BMP" << true;
-    QTest::newRow(".bmp replaced") << "wykres.bmp" << "wykres.bmp" << true;
+    QTest::newRow("name without extension") << "wykres"
+                                            << "wykres.bmp" << false;
+    QTest::newRow(".BMP kept, replaced") << "wykres.BMP"
+                                         << "wykres.BMP" << true;
+    QTest::newRow(".bmp replaced") << "wykres.bmp"
+                                   << "wykres.bmp" << true;
 }
 
 // The chart as on screen, at its pixel size, without the status field and

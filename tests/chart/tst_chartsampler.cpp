@@ -6,7 +6,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 using Outcome = ChartTick::Outcome;
 
@@ -215,12 +216,10 @@ void TestChartSampler::valueAxisOverShownLines_data()
         << AxisRange{-1, 501};
     QTest::newRow("always includes 0")
         << AllShown << QList<LineValues>{same(200), same(300)} << AxisRange{-1, 301};
-    QTest::newRow("all negative") << AllShown
-                                  << QList<LineValues>{{-5, -10, -2, -3, -20}, same(-1)}
+    QTest::newRow("all negative") << AllShown << QList<LineValues>{{-5, -10, -2, -3, -20}, same(-1)}
                                   << AxisRange{-21, 1};
     QTest::newRow("sum only") << LineFlags{false, false, false, false, true}
-                              << QList<LineValues>{{-50, 90, 80, 70, 12.5f}}
-                              << AxisRange{-1, 13.5};
+                              << QList<LineValues>{{-50, 90, 80, 70, 12.5f}} << AxisRange{-1, 13.5};
     QTest::newRow("none shown keeps [-1, 1]")
         << NoneShown << QList<LineValues>{same(-70), same(900)} << AxisRange{-1, 1};
     QTest::newRow("never narrows")
@@ -255,9 +254,9 @@ void TestChartSampler::lineShownLaterWidensFromItsNextValue()
     ChartSampler s = running(10);
     QCOMPARE(s.tick({100, -50, 0, 0, 0}, true, FirstOnly, 1).valueRange, (AxisRange{-1, 101}));
     QCOMPARE(s.tick({10, -60, 0, 0, 0}, true, NoneShown, 1).valueRange, (AxisRange{-1, 101}));
-    QCOMPARE(s.tick({10, -70, 0, 0, 0}, true, LineFlags{false, true, false, false, false}, 1)
-                 .valueRange,
-             (AxisRange{-71, 101}));
+    QCOMPARE(
+        s.tick({10, -70, 0, 0, 0}, true, LineFlags{false, true, false, false, false}, 1).valueRange,
+        (AxisRange{-71, 101}));
 }
 
 // Values that can't be drawn become gaps and leave the axis alone.

@@ -5,7 +5,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -53,11 +54,11 @@ void TestReplotDecision::decision_data()
     QTest::newRow("same column, inside its extremes") << 10.05 << 5.0 << 2.0 << same << false;
     QTest::newRow("same column, on an extreme") << 10.05 << 10.0 << 2.0 << same << false;
     QTest::newRow("same column, new highest") << 10.05 << 10.5 << 2.0 << same << true;
-    QTest::newRow("same column, new highest in its pixel row") << 10.05 << 10.01 << 2.0 << same
-                                                               << false;
+    QTest::newRow("same column, new highest in its pixel row")
+        << 10.05 << 10.01 << 2.0 << same << false;
     QTest::newRow("same column, new lowest") << 10.05 << -0.5 << 2.0 << same << true;
-    QTest::newRow("same column, hidden line's new extreme") << 10.05 << 5.0 << 99.0 << same
-                                                            << false;
+    QTest::newRow("same column, hidden line's new extreme")
+        << 10.05 << 5.0 << 99.0 << same << false;
     QTest::newRow("same column, a gap") << 10.05 << NaN << 2.0 << same << true;
     QTest::newRow("new column") << 10.15 << 5.0 << 2.0 << same << true;
 

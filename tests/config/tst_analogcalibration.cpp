@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace {
+namespace
+{
 const QLocale Polish(QLocale::Polish, QLocale::Poland);
 
 // A long command payload: the given bytes, then zeros up to 63.
@@ -36,11 +37,16 @@ void TestAnalogCalibration::layout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Rb_0_10V") << "Rb_0_10V" << "9V checked";
-    QTest::newRow("Label_CalibVal_0_10V") << "Label_CalibVal_0_10V" << "0";
-    QTest::newRow("Edit1_0_10V") << "Edit1_0_10V" << "0";
-    QTest::newRow("Label_CalibVal_0_20mA") << "Label_CalibVal_0_20mA" << "0";
-    QTest::newRow("Edit1_4_20mA") << "Edit1_4_20mA" << "0";
+    QTest::newRow("Rb_0_10V") << "Rb_0_10V"
+                              << "9V checked";
+    QTest::newRow("Label_CalibVal_0_10V") << "Label_CalibVal_0_10V"
+                                          << "0";
+    QTest::newRow("Edit1_0_10V") << "Edit1_0_10V"
+                                 << "0";
+    QTest::newRow("Label_CalibVal_0_20mA") << "Label_CalibVal_0_20mA"
+                                           << "0";
+    QTest::newRow("Edit1_4_20mA") << "Edit1_4_20mA"
+                                  << "0";
 }
 
 void TestAnalogCalibration::layout()
@@ -63,7 +69,6 @@ void TestAnalogCalibration::layout()
     QTEST(text, "expected");
     for (QPushButton *button : dialog.findChildren<QPushButton *>())
         button->click();
-
 }
 
 // What each button sends, with the poll timer stopped; a reading that fails
@@ -72,34 +77,46 @@ void TestAnalogCalibration::commands_data()
 {
     QTest::addColumn<QStringList>("setup"); // buttons to click, or edit=text
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QByteArray>("sent");   // empty: nothing
+    QTest::addColumn<QByteArray>("sent"); // empty: nothing
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("start 9V") << QStringList() << "Button1" << payload63("a8 00 00 00001041") << "" << "";
-    QTest::newRow("start 18mA with test")
-        << QStringList{"RadioButton2", "Cb_Test"} << "Button1" << payload63("a8 01 01 00009041") << "" << "";
-    QTest::newRow("stop") << QStringList() << "Button2" << payload63("a9") << "" << "";
-    QTest::newRow("read factors") << QStringList() << "Btn_readFactors" << payload63("03") << "" << "";
-    QTest::newRow("voltage 8.95")
-        << QStringList{"Edit1_0_10V=8.95"} << "Btn_Calib_0_10" << payload63("aa 00 33330f41")
-        << "Edit1_0_10V" << "8,950";
+    QTest::newRow("start 9V") << QStringList() << "Button1" << payload63("a8 00 00 00001041") << ""
+                              << "";
+    QTest::newRow("start 18mA with test") << QStringList{"RadioButton2", "Cb_Test"} << "Button1"
+                                          << payload63("a8 01 01 00009041") << ""
+                                          << "";
+    QTest::newRow("stop") << QStringList() << "Button2" << payload63("a9") << ""
+                          << "";
+    QTest::newRow("read factors") << QStringList() << "Btn_readFactors" << payload63("03") << ""
+                                  << "";
+    QTest::newRow("voltage 8.95") << QStringList{"Edit1_0_10V=8.95"} << "Btn_Calib_0_10"
+                                  << payload63("aa 00 33330f41") << "Edit1_0_10V"
+                                  << "8,950";
     QTest::newRow("voltage 15") << QStringList{"Edit1_0_10V=15"} << "Btn_Calib_0_10"
-                                << payload63("aa 00 00007041") << "Edit1_0_10V" << "15,000";
-    QTest::newRow("voltage 0.5") << QStringList{"Edit1_0_10V=0.5"} << "Btn_Calib_0_10" << QByteArray()
-                                 << "Edit1_0_10V" << "0,500";
+                                << payload63("aa 00 00007041") << "Edit1_0_10V"
+                                << "15,000";
+    QTest::newRow("voltage 0.5") << QStringList{"Edit1_0_10V=0.5"} << "Btn_Calib_0_10"
+                                 << QByteArray() << "Edit1_0_10V"
+                                 << "0,500";
     QTest::newRow("voltage 16") << QStringList{"Edit1_0_10V=16"} << "Btn_Calib_0_10" << QByteArray()
-                                << "Edit1_0_10V" << "16,000";
+                                << "Edit1_0_10V"
+                                << "16,000";
     QTest::newRow("current 18,123") << QStringList{"Edit1_4_20mA=18,123"} << "Btn_Calib_4_20"
-                                    << payload63("aa 01 e7fb9041") << "Edit1_4_20mA" << "18,123";
+                                    << payload63("aa 01 e7fb9041") << "Edit1_4_20mA"
+                                    << "18,123";
     QTest::newRow("current 25") << QStringList{"Edit1_4_20mA=25"} << "Btn_Calib_4_20"
-                                << payload63("aa 01 0000c841") << "Edit1_4_20mA" << "25,000";
-    QTest::newRow("current 0.5") << QStringList{"Edit1_4_20mA=0.5"} << "Btn_Calib_4_20" << QByteArray()
-                                 << "Edit1_4_20mA" << "0,500";
-    QTest::newRow("current 26") << QStringList{"Edit1_4_20mA=26"} << "Btn_Calib_4_20" << QByteArray()
-                                << "Edit1_4_20mA" << "26,000";
-    QTest::newRow("current empty") << QStringList{"Edit1_4_20mA="} << "Btn_Calib_4_20" << QByteArray()
-                                   << "Edit1_4_20mA" << "";
+                                << payload63("aa 01 0000c841") << "Edit1_4_20mA"
+                                << "25,000";
+    QTest::newRow("current 0.5") << QStringList{"Edit1_4_20mA=0.5"} << "Btn_Calib_4_20"
+                                 << QByteArray() << "Edit1_4_20mA"
+                                 << "0,500";
+    QTest::newRow("current 26") << QStringList{"Edit1_4_20mA=26"} << "Btn_Calib_4_20"
+                                << QByteArray() << "Edit1_4_20mA"
+                                << "26,000";
+    QTest::newRow("current empty")
+        << QStringList{"Edit1_4_20mA="} << "Btn_Calib_4_20" << QByteArray() << "Edit1_4_20mA"
+        << "";
 }
 
 void TestAnalogCalibration::commands()
@@ -134,7 +151,8 @@ void TestAnalogCalibration::commands()
         auto *edit = rig.find<QLineEdit>(dialog, field.toLatin1());
         QTEST(edit->text(), "shown");
         const QColor normal = QApplication::palette(edit).color(QPalette::Base);
-        QCOMPARE(edit->palette().color(QPalette::Base), sent.isEmpty() ? Colours::Inactive : normal);
+        QCOMPARE(edit->palette().color(QPalette::Base),
+                 sent.isEmpty() ? Colours::Inactive : normal);
     }
     QVERIFY(rig.messages.isEmpty());
 }

@@ -11,7 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace {
+namespace
+{
 
 const QLocale Polish(QLocale::Polish, QLocale::Poland);
 const QLocale English(QLocale::English, QLocale::UnitedStates);
@@ -138,11 +139,16 @@ void TestIoSettings::reportShownAndWrittenBack_data()
                     "00 01 00 01 05 00006144 00000000"
                     "01 01 00 01 03 00009643 0000b443"
                     "02 01 0000803f 0000803f 00 0000000000000000000000000000")
-        << "2000.0" << "ynn" << "1" << "None" << "1.000 1.000"
+        << "2000.0"
+        << "ynn"
+        << "1"
+        << "None"
+        << "1.000 1.000"
         << hexBytes("8b 00 05 00 00000000 0000fa44"
                     "00 01 00 01 05 00006144 00000000"
                     "01 01 00 01 03 00009643 0000b443"
-                    "02 01 00" + zeros22);
+                    "02 01 00" +
+                    zeros22);
 
     // Mode 2 is checked on a voltage module although its button is disabled.
     QTest::newRow("parity 2, address 200, mode 2, reversed 5")
@@ -150,11 +156,16 @@ void TestIoSettings::reportShownAndWrittenBack_data()
                     "02 00 01 00 04 00004841 00003642"
                     "00 00 00 00 00 00000000 00000000"
                     "04 c8 a1d67c3f c5fe823f 02 0000000000000000000000000000")
-        << "750.5" << "nny" << "200" << "Odd" << "0.988 1.023"
+        << "750.5"
+        << "nny"
+        << "200"
+        << "Odd"
+        << "0.988 1.023"
         << hexBytes("8b 02 01 01 00007ac3 00a03b44"
                     "02 00 01 00 04 00004841 00003642"
                     "00 00 00 00 00 00000000 00000000"
-                    "04 c8 02" + zeros22);
+                    "04 c8 02" +
+                    zeros22);
 
     // Mode 7, address 248 and parity 3 leave their controls as the module's
     // first report set them; other bytes naming no item go back as 0xFF.
@@ -163,22 +174,32 @@ void TestIoSettings::reportShownAndWrittenBack_data()
                     "05 03 00 02 06 00000000 00000000"
                     "01 01 00 01 03 00009643 0000b443"
                     "07 f8 00000000 00000000 03 0000000000000000000000000000")
-        << "2000.0" << "ynn" << "1" << "None" << "0.000 0.000"
+        << "2000.0"
+        << "ynn"
+        << "1"
+        << "None"
+        << "0.000 0.000"
         << hexBytes("8b 00 ff 00 20bcbecc 0000fa44"
                     "ff ff 00 ff ff 00000000 00000000"
                     "01 01 00 01 03 00009643 0000b443"
-                    "ff 01 00" + zeros22);
+                    "ff 01 00" +
+                    zeros22);
 
-    QTest::newRow("address 0")
-        << hexBytes("03 00 05 00 00000000 0000fa44"
-                    "00 01 00 01 05 00006144 00000000"
-                    "01 01 00 01 03 00009643 0000b443"
-                    "02 00 0000803f 0000803f 01 0000000000000000000000000000")
-        << "2000.0" << "ynn" << "1" << "Even" << "1.000 1.000"
-        << hexBytes("8b 00 05 00 00000000 0000fa44"
-                    "00 01 00 01 05 00006144 00000000"
-                    "01 01 00 01 03 00009643 0000b443"
-                    "02 01 01" + zeros22);
+    QTest::newRow("address 0") << hexBytes(
+                                      "03 00 05 00 00000000 0000fa44"
+                                      "00 01 00 01 05 00006144 00000000"
+                                      "01 01 00 01 03 00009643 0000b443"
+                                      "02 00 0000803f 0000803f 01 0000000000000000000000000000")
+                               << "2000.0"
+                               << "ynn"
+                               << "1"
+                               << "Even"
+                               << "1.000 1.000"
+                               << hexBytes("8b 00 05 00 00000000 0000fa44"
+                                           "00 01 00 01 05 00006144 00000000"
+                                           "01 01 00 01 03 00009643 0000b443"
+                                           "02 01 01" +
+                                           zeros22);
 }
 
 void TestIoSettings::reportShownAndWrittenBack()
@@ -219,13 +240,48 @@ void TestIoSettings::modeButtons_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<float>("fullScale");
 
-    QTest::newRow("voltage module, 0-10V") << 0 << 0 << "" << "ynn" << "ynn" << "IDS_88" << "IDS_89" << " V" << 10.0f;
-    QTest::newRow("voltage module, 4-20mA") << 0 << 2 << "" << "ynn" << "nny" << "IDS_94" << "IDS_92" << " mA" << 20.0f;
-    QTest::newRow("current module, 0-20mA") << 1 << 1 << "" << "nyy" << "nyn" << "IDS_91" << "IDS_92" << " mA" << 20.0f;
-    QTest::newRow("current module, 0-10V") << 1 << 0 << "" << "nyy" << "ynn" << "IDS_88" << "IDS_89" << " V" << 10.0f;
-    QTest::newRow("current module, clicks 4-20mA") << 1 << 1 << "RB_amode420mA" << "nyy" << "nny" << "IDS_94" << "IDS_92" << " mA" << 20.0f;
-    QTest::newRow("mode 3 leaves the buttons") << 1 << 3 << "" << "nyy" << "ynn" << "IDS_88" << "IDS_89" << " V" << 10.0f;
-    QTest::newRow("no report yet, clicks 0-20mA") << 0 << -1 << "RB_amode020mA" << "yyy" << "nyn" << "IDS_91" << "IDS_92" << " mA" << 20.0f;
+    QTest::newRow("voltage module, 0-10V") << 0 << 0 << ""
+                                           << "ynn"
+                                           << "ynn"
+                                           << "IDS_88"
+                                           << "IDS_89"
+                                           << " V" << 10.0f;
+    QTest::newRow("voltage module, 4-20mA") << 0 << 2 << ""
+                                            << "ynn"
+                                            << "nny"
+                                            << "IDS_94"
+                                            << "IDS_92"
+                                            << " mA" << 20.0f;
+    QTest::newRow("current module, 0-20mA") << 1 << 1 << ""
+                                            << "nyy"
+                                            << "nyn"
+                                            << "IDS_91"
+                                            << "IDS_92"
+                                            << " mA" << 20.0f;
+    QTest::newRow("current module, 0-10V") << 1 << 0 << ""
+                                           << "nyy"
+                                           << "ynn"
+                                           << "IDS_88"
+                                           << "IDS_89"
+                                           << " V" << 10.0f;
+    QTest::newRow("current module, clicks 4-20mA") << 1 << 1 << "RB_amode420mA"
+                                                   << "nyy"
+                                                   << "nny"
+                                                   << "IDS_94"
+                                                   << "IDS_92"
+                                                   << " mA" << 20.0f;
+    QTest::newRow("mode 3 leaves the buttons") << 1 << 3 << ""
+                                               << "nyy"
+                                               << "ynn"
+                                               << "IDS_88"
+                                               << "IDS_89"
+                                               << " V" << 10.0f;
+    QTest::newRow("no report yet, clicks 0-20mA") << 0 << -1 << "RB_amode020mA"
+                                                  << "yyy"
+                                                  << "nyn"
+                                                  << "IDS_91"
+                                                  << "IDS_92"
+                                                  << " mA" << 20.0f;
 }
 
 void TestIoSettings::modeButtons()
@@ -263,11 +319,13 @@ void TestIoSettings::outputRows_data()
     QTest::addColumn<QString>("enabled");   // mode1 number1 condition mode2 number2 state
 
     QTest::newRow("OUT1 inactive") << 1 << QStringList{"source=0"} << "nnnnnn";
-    QTest::newRow("OUT1 inactive with ORAZ") << 1 << QStringList{"source=1", "condition=1", "source=0"} << "nnnnnn";
+    QTest::newRow("OUT1 inactive with ORAZ")
+        << 1 << QStringList{"source=1", "condition=1", "source=0"} << "nnnnnn";
     QTest::newRow("OUT1 sensor, ---") << 1 << QStringList{"source=3"} << "yyynny";
     QTest::newRow("OUT1 sum, ---") << 1 << QStringList{"source=5"} << "yyynny";
     QTest::newRow("OUT1 sensor, ORAZ") << 1 << QStringList{"source=1", "condition=1"} << "yyyyyy";
-    QTest::newRow("OUT1 ORAZ back to ---") << 1 << QStringList{"source=1", "condition=1", "condition=0"} << "yyynny";
+    QTest::newRow("OUT1 ORAZ back to ---")
+        << 1 << QStringList{"source=1", "condition=1", "condition=0"} << "yyynny";
     QTest::newRow("OUT2 sensor, LUB") << 2 << QStringList{"source=4", "condition=2"} << "yyyyyy";
     QTest::newRow("OUT2 inactive") << 2 << QStringList{"source=2", "source=0"} << "nnnnnn";
     QTest::newRow("OUT2 sum, ---") << 2 << QStringList{"source=5", "condition=0"} << "yyynny";
@@ -389,7 +447,8 @@ void TestIoSettings::saveAcknowledgedAndReadBack()
     QCOMPARE(rig.find<QComboBox>(page, "ComboBox_UartParity")->currentText(), QString("Even"));
     QVERIFY(rig.find<QLineEdit>(page, "Out2_Number2")->isEnabled());
     QVERIFY(!rig.find<QComboBox>(page, "Out1_state")->isEnabled());
-    QCOMPARE(rig.find<QLabel>(rig.calibration.get(), "Label_CalibVal_0_10V")->text(), QString("1,000"));
+    QCOMPARE(rig.find<QLabel>(rig.calibration.get(), "Label_CalibVal_0_10V")->text(),
+             QString("1,000"));
 }
 
 void TestIoSettings::commands_data()

@@ -26,7 +26,8 @@ private slots:
     void refusalsWriteNothing();
 };
 
-namespace {
+namespace
+{
 
 struct CalibrationRig : ConfigRig {
     ReportedSettings reported{*sim.session};
@@ -48,7 +49,8 @@ struct CalibrationRig : ConfigRig {
     bool readingSettles(int input, float value, float tolerance = 0.01f)
     {
         return QTest::qWaitFor(
-            [&] { return std::abs(sim.protocol->liveValues().input(input) - value) <= tolerance; }, 5000);
+            [&] { return std::abs(sim.protocol->liveValues().input(input) - value) <= tolerance; },
+            5000);
     }
 
     // Started, 300 N on sensor 1, the window open with that known load:
@@ -175,10 +177,11 @@ void TestSensorCalibration::writeNotAcknowledgedIsTold()
     QTest::mouseClick(rig.control<QPushButton>("Btn_CalibApply"), Qt::LeftButton);
     auto *status = rig.control<QLabel>("Label_CalibStatus");
     QVERIFY(status->text().startsWith("Sent to the module"));
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(),
-                              QString("The module did not acknowledge the new rated output. Check the "
-                                      "sensor's rated output and write it again."),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status->text(),
+        QString("The module did not acknowledge the new rated output. Check the "
+                "sensor's rated output and write it again."),
+        5000);
     QVERIFY(rig.sim.session->isIdle());
     QCOMPARE(rig.messages.size(), 1); // the write's question only: the page leaves it to the window
 }
@@ -192,10 +195,12 @@ void TestSensorCalibration::refusalsWriteNothing_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("inactive sensor") << 4 << 100.0f << "100" << true << "not active";
     QTest::newRow("known load zero") << 1 << 100.0f << "0" << true << "known load other than zero";
-    QTest::newRow("known load not a number") << 1 << 100.0f << "sto" << true << "known load other than zero";
+    QTest::newRow("known load not a number")
+        << 1 << 100.0f << "sto" << true << "known load other than zero";
     QTest::newRow("no reading") << 1 << 0.0f << "100" << true << "shows no load";
     QTest::newRow("opposite sign") << 1 << 100.0f << "-100" << true << "opposite sign";
-    QTest::newRow("result out of range") << 1 << 0.01f << "100000" << true << "outside 0.1 to 100000000";
+    QTest::newRow("result out of range")
+        << 1 << 0.01f << "100000" << true << "outside 0.1 to 100000000";
     QTest::newRow("not connected") << 1 << 100.0f << "100" << false << "not connected";
 }
 

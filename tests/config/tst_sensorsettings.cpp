@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace {
+namespace
+{
 
 const QLocale Polish(QLocale::Polish, QLocale::Poland);
 const QLocale English(QLocale::English, QLocale::UnitedStates);
@@ -100,8 +101,10 @@ void TestSensorSettings::reportShownAndWrittenBack_data()
 
     const QByteArray reserved = "44332211 e8030000 00000040 01";
     QTest::newRow("reserved words and tail dropped")
-        << hexBytes(QByteArray("02" + reserved + reserved + reserved + reserved + "0a 01 00 03 00000000 5a5a"))
-        << "2.0000" << 0 << "4,9 Hz" << "IDS_87" << 3 << 1000 << " N"
+        << hexBytes(QByteArray("02" + reserved + reserved + reserved + reserved +
+                               "0a 01 00 03 00000000 5a5a"))
+        << "2.0000" << 0 << "4,9 Hz"
+        << "IDS_87" << 3 << 1000 << " N"
         << hexBytes(QByteArray("8a") + Block + Block + Block + Block + "0a 01 00 03 00000000 0000");
 
     QTest::newRow("signs other than 1 reverse, speed 2 is fast")
@@ -111,7 +114,8 @@ void TestSensorSettings::reportShownAndWrittenBack_data()
                     "00000000 00e1f505 00004040 02"
                     "00000000 d0070000 00002040 01"
                     "63 02 04 01 000048c1 0000")
-        << "1.5000" << 0b0111 << "9,8 Hz" << "IDS_85" << 1 << 500 << " F"
+        << "1.5000" << 0b0111 << "9,8 Hz"
+        << "IDS_85" << 1 << 500 << " F"
         << hexBytes("8a"
                     "00000000 f4010000 0000c03f ff"
                     "00000000 01000000 cdcccc3d ff"
@@ -124,7 +128,8 @@ void TestSensorSettings::reportShownAndWrittenBack_data()
     const QByteArray big = "00000000 fa000000 6520f147 01"; // 250 N, 123456.789 mV/V
     QTest::newRow("coded bytes out of range, slow, 8 digits")
         << hexBytes(QByteArray("02") + big + big + big + big + "96 00 07 09 6de7fb3d 0000")
-        << "123456.7900" << 0 << "0,6 Hz" << "IDS_87" << 3 << 250 << " N"
+        << "123456.7900" << 0 << "0,6 Hz"
+        << "IDS_87" << 3 << 250 << " N"
         << hexBytes(QByteArray("8a") + big + big + big + big + "0a 00 00 03 cdcccc3d 0000");
 }
 
@@ -238,8 +243,8 @@ void TestSensorSettings::inactiveGroupClick()
     // Through the window, as the windowing system delivers a click.
     auto *group = rig.find<QGroupBox>(page, "GroupBox_Tens" + QByteArray::number(sensor));
     QWidget *target = over.isEmpty() ? group : rig.find<QWidget>(page, over.toLatin1());
-    const QPoint at = over.isEmpty() ? QPoint(group->width() - 3, group->height() - 3)
-                                     : target->rect().center();
+    const QPoint at =
+        over.isEmpty() ? QPoint(group->width() - 3, group->height() - 3) : target->rect().center();
     QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, target->mapTo(page, at));
 
     QCOMPARE(rig.messages.size(), message ? 1 : 0);
@@ -262,11 +267,12 @@ void TestSensorSettings::writeRefused_data()
     QTest::addColumn<QStringList>("bad");
     QTest::addColumn<QStringList>("texts"); // name=text afterwards
 
-    QTest::newRow("start values")
-        << false << -1 << QStringList()
-        << QStringList{"Edit_TRange1", "Edit_TRange2", "Edit_TRange3", "Edit_TRange4",
-                       "Edit_TSens1", "Edit_TSens2", "Edit_TSens3", "Edit_TSens4"}
-        << QStringList{"Edit_TSens1=0,0000", "Edit_TRange1=0", "Edit_SumOffset=0,0"};
+    QTest::newRow("start values") << false << -1 << QStringList()
+                                  << QStringList{"Edit_TRange1", "Edit_TRange2", "Edit_TRange3",
+                                                 "Edit_TRange4", "Edit_TSens1",  "Edit_TSens2",
+                                                 "Edit_TSens3",  "Edit_TSens4"}
+                                  << QStringList{"Edit_TSens1=0,0000", "Edit_TRange1=0",
+                                                 "Edit_SumOffset=0,0"};
     QTest::newRow("two bad fields")
         << true << -1 << QStringList{"Edit_TRange3=12.5", "Edit_TSens2=-5"}
         << QStringList{"Edit_TRange3", "Edit_TSens2"}
@@ -446,15 +452,18 @@ void TestSensorSettings::saveNotAcknowledgedIsTold()
     QVERIFY(rig.waitForStartUp());
     rig.module->withholdAnswersTo(quint8(code));
     QWidget *page = sensorPage ? static_cast<QWidget *>(rig.sensor.get()) : rig.io.get();
-    QTest::mouseClick(rig.find<QPushButton>(page, sensorPage ? "Btn_SetTensSettings" : "Btn_SaveOtherSettings"),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        rig.find<QPushButton>(page, sensorPage ? "Btn_SetTensSettings" : "Btn_SaveOtherSettings"),
+        Qt::LeftButton);
     QVERIFY(rig.messages.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(rig.messages.size(), 1, 5000);
     QCOMPARE(rig.messages[0].icon, QMessageBox::Warning);
-    QCOMPARE(rig.messages[0].text, QString::fromUtf8("Moduł nie potwierdził zapisu ustawień. Sprawdź "
-                                                     "połączenie i zapisz je ponownie."));
+    QCOMPARE(rig.messages[0].text,
+             QString::fromUtf8("Moduł nie potwierdził zapisu ustawień. Sprawdź "
+                               "połączenie i zapisz je ponownie."));
     QVERIFY(rig.sim.session->isIdle());
-    QCOMPARE(rig.sim.messages, QStringList{QString::fromUtf8("Moduł nie odpowiedział na polecenie")});
+    QCOMPARE(rig.sim.messages,
+             QStringList{QString::fromUtf8("Moduł nie odpowiedział na polecenie")});
 }
 
 QTEST_MAIN(TestSensorSettings)

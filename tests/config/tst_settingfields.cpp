@@ -8,7 +8,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 const QLocale Polish(QLocale::Polish, QLocale::Poland);
 const QLocale English(QLocale::English, QLocale::UnitedStates);
 const QLocale Swedish(QLocale::Swedish, QLocale::Sweden); // − and ×10^
@@ -42,7 +43,8 @@ void TestSettingFields::floatText_data()
 
     const QString nbsp = QString(QChar(0xA0));
     auto row = [](const char *name, const QLocale &locale, const QString &text, int decimals,
-                  float min, float max, bool converted, bool ok, float value, const QString &shown) {
+                  float min, float max, bool converted, bool ok, float value,
+                  const QString &shown) {
         QTest::newRow(name) << locale << text << decimals << min << max << converted << ok << value
                             << shown;
     };
@@ -54,7 +56,8 @@ void TestSettingFields::floatText_data()
     // A thousands separator makes the text invalid; it stays as typed.
     row("pl grouped", Polish, "1.234,5", 4, -Max, Max, false, false, 0, "1.234,5");
     row("en grouped", English, "1,234.5", 4, -Max, Max, false, false, 0, "1,234.5");
-    row("pl blank group", Polish, "1" + nbsp + "000", 2, -Max, Max, false, false, 0, "1" + nbsp + "000");
+    row("pl blank group", Polish, "1" + nbsp + "000", 2, -Max, Max, false, false, 0,
+        "1" + nbsp + "000");
     // Exponents.
     row("pl exponent", Polish, "1e3", 2, -Max, Max, true, true, 1000.0f, "1000,00");
     row("en exponent", English, "1E3", 2, -Max, Max, true, true, 1000.0f, "1000.00");
@@ -78,15 +81,16 @@ void TestSettingFields::floatText_data()
     // Single precision: held as the nearest float, 8 significant digits.
     row("en 8 digits", English, "123456.789", 4, 0.1f, Max, true, true, 123456.789f, "123456.7900");
     row("pl 8 digits", Polish, "123456.789", 4, 0.1f, Max, true, true, 123456.789f, "123456,7900");
-    row("rounds to the bound", English, "100000001", 4, 0.1f, Max, true, true, Max, "1.0000000E+08");
+    row("rounds to the bound", English, "100000001", 4, 0.1f, Max, true, true, Max,
+        "1.0000000E+08");
     row("beyond single precision", English, "1e39", 1, -Max, Max, false, false, 0, "1e39");
     row("beyond double", English, "1e400", 1, -Max, Max, false, false, 0, "1e400");
     // Ranges: bounds inclusive, out of range rewritten all the same.
     row("sum offset -5", English, "-5", 1, -Max, Max, true, true, -5.0f, "-5.0");
     row("rated output -5", English, "-5", 4, 0.1f, Max, true, false, -5.0f, "-5.0000");
     row("rated output at its minimum", English, "0.1", 4, 0.1f, Max, true, true, 0.1f, "0.1000");
-    row("just below, shown as the minimum", English, "0.09999", 4, 0.1f, Max, true, false,
-        0.09999f, "0.1000");
+    row("just below, shown as the minimum", English, "0.09999", 4, 0.1f, Max, true, false, 0.09999f,
+        "0.1000");
     row("lowest", English, "-100000000", 0, -Max, Max, true, true, -Max, "-1.0000000E+08");
     row("too high", English, "1e9", 1, -Max, Max, true, false, 1e9f, "1.0000000E+09");
     row("pl voltage reading", Polish, "8.95", 3, 1.0f, 15.0f, true, true, 8.95f, "8,950");
@@ -194,7 +198,8 @@ void TestSettingFields::editBoxes()
     QCOMPARE(edit.palette().color(QPalette::Base), Colours::Inactive);
 
     edit.setText(text);
-    const bool passed = integer ? CheckIntEdit(&edit, 1.0f, Max, i) : CheckFloatEdit(&edit, 4, 0.1f, Max, f);
+    const bool passed =
+        integer ? CheckIntEdit(&edit, 1.0f, Max, i) : CheckFloatEdit(&edit, 4, 0.1f, Max, f);
     QCOMPARE(passed, ok);
     QCOMPARE(edit.text(), shown);
     QCOMPARE(edit.palette().color(QPalette::Base), ok ? normal : Colours::Inactive);

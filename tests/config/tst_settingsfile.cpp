@@ -25,7 +25,8 @@ private slots:
     void unwritableFileIsNamed();
 };
 
-namespace {
+namespace
+{
 
 // A rig with the bar over both pages and a file the dialogs answer with.
 struct FileRig : ConfigRig {
@@ -85,7 +86,8 @@ void TestSettingsFile::savedFileLoadsBackToTheSameRecords()
                              "out2.value2 = 360\n", "modbus.baud_rate = 38400\n"})
         QVERIFY2(text.contains(line), line);
 
-    const ModuleSettingsFile::ReadResult read = ModuleSettingsFile::read(text, rig.state().decimalPlaces);
+    const ModuleSettingsFile::ReadResult read =
+        ModuleSettingsFile::read(text, rig.state().decimalPlaces);
     QVERIFY2(read.settings, qPrintable(read.problem.values.join(", ")));
     QCOMPARE(read.settings->sensors.encode(Code::ReadSensorSettings),
              rig.module->sensorSettings().encode(Code::ReadSensorSettings));
@@ -123,7 +125,8 @@ void TestSettingsFile::loadFillsThePagesAndWritesNothing()
     QVERIFY(rig.messages.isEmpty());
     QCOMPARE(shown({rig.sensor.get(), rig.io.get()}), fromModule);
     const QColor normal = QApplication::palette().color(QPalette::Base);
-    QCOMPARE(rig.find<QLineEdit>(rig.io.get(), "Out1_Number1")->palette().color(QPalette::Base), normal);
+    QCOMPARE(rig.find<QLineEdit>(rig.io.get(), "Out1_Number1")->palette().color(QPalette::Base),
+             normal);
     QVERIFY(rig.commands().isEmpty());
 
     QCOMPARE(rig.sensor->collect()->encode(Code::WriteSensorSettings),
@@ -150,9 +153,9 @@ void TestSettingsFile::refusedWhole_data()
     QTest::newRow("newer format") << Edit([](const QByteArray &t, ModuleSettings) {
         return replaced(t, "KLV57 settings 1", "KLV57 settings 2");
     }) << "newer program's format (KLV57 settings 2)";
-    QTest::newRow("field missing") << Edit([](const QByteArray &t, ModuleSettings) {
-        return replaced(t, "unit = N\n", "");
-    }) << "damaged: unit is missing";
+    QTest::newRow("field missing")
+        << Edit([](const QByteArray &t, ModuleSettings) { return replaced(t, "unit = N\n", ""); })
+        << "damaged: unit is missing";
     QTest::newRow("cut short") << Edit([](const QByteArray &t, ModuleSettings) {
         return t.left(t.indexOf("raw.io_settings") + 40);
     }) << "damaged: the record raw.io_settings cannot be read";
@@ -162,21 +165,26 @@ void TestSettingsFile::refusedWhole_data()
     QTest::newRow("named field changed") << Edit([](const QByteArray &t, ModuleSettings) {
         return replaced(t, "out1.value1 = 900\n", "out1.value1 = 901\n");
     }) << "damaged: out1.value1 disagrees with the raw record";
-    QTest::newRow("unknown field") << Edit([](const QByteArray &t, ModuleSettings) {
-        return t + "colour = blue\n";
-    }) << "damaged: unknown field colour";
-    QTest::newRow("rated capacity 0") << rewritten([](ModuleSettings &s) { s.sensors.sensors[3].ratedCapacityN = 0; })
-                                      << "sensor4.rated_capacity_N: 0 is outside the accepted range 1 to 100000000";
-    QTest::newRow("rated output 0.05") << rewritten([](ModuleSettings &s) { s.sensors.sensors[0].ratedOutputMvPerV = 0.05f; })
-                                       << "sensor1.rated_output_mV/V: 0.05 is outside the accepted range 0.1 to 100000000";
-    QTest::newRow("threshold 1e9") << rewritten([](ModuleSettings &s) { s.io.outputs[0].value2 = 1e9f; })
-                                   << "out1.value2: 1e+09 is outside the accepted range -100000000 to 100000000";
-    QTest::newRow("source names no item") << rewritten([](ModuleSettings &s) { s.io.analogSource = 9; })
-                                          << "analog.source: \"9\" is none of:";
+    QTest::newRow("unknown field")
+        << Edit([](const QByteArray &t, ModuleSettings) { return t + "colour = blue\n"; })
+        << "damaged: unknown field colour";
+    QTest::newRow("rated capacity 0")
+        << rewritten([](ModuleSettings &s) { s.sensors.sensors[3].ratedCapacityN = 0; })
+        << "sensor4.rated_capacity_N: 0 is outside the accepted range 1 to 100000000";
+    QTest::newRow("rated output 0.05")
+        << rewritten([](ModuleSettings &s) { s.sensors.sensors[0].ratedOutputMvPerV = 0.05f; })
+        << "sensor1.rated_output_mV/V: 0.05 is outside the accepted range 0.1 to 100000000";
+    QTest::newRow("threshold 1e9")
+        << rewritten([](ModuleSettings &s) { s.io.outputs[0].value2 = 1e9f; })
+        << "out1.value2: 1e+09 is outside the accepted range -100000000 to 100000000";
+    QTest::newRow("source names no item")
+        << rewritten([](ModuleSettings &s) { s.io.analogSource = 9; })
+        << "analog.source: \"9\" is none of:";
     QTest::newRow("address 0") << rewritten([](ModuleSettings &s) { s.io.modbusAddress = 0; })
                                << "modbus.address: 0 is outside the accepted range 1 to 247";
-    QTest::newRow("current output module") << rewritten([](ModuleSettings &s) { s.info.AnalogOutVariant = 1; })
-                                           << "the file comes from a module with a current output";
+    QTest::newRow("current output module")
+        << rewritten([](ModuleSettings &s) { s.info.AnalogOutVariant = 1; })
+        << "the file comes from a module with a current output";
 }
 
 void TestSettingsFile::refusedWhole()
@@ -207,7 +215,6 @@ void TestSettingsFile::nothingToSaveBeforeTheModuleAnswered()
     rig.bar.saveSettingsFile();
     QCOMPARE(rig.messages.size(), 1);
     QVERIFY(!QFile::exists(rig.path));
-
 }
 
 // A file that cannot be written is named, and an earlier one stays whole.

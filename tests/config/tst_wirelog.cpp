@@ -9,7 +9,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 using Action = std::function<void(ConfigRig &rig, MeasurementsPage &page)>;
 
@@ -56,65 +57,60 @@ void TestWireLog::written_data()
     const QString ioSettingsWrite =
         "018b000500000000000000fa44000100010500006144000000000101000103000096430000b4430201";
 
-    QTest::newRow("start-up") << Action([](ConfigRig &, MeasurementsPage &) {})
-                              << QStringList{};
+    QTest::newRow("start-up") << Action([](ConfigRig &, MeasurementsPage &) {}) << QStringList{};
     for (int k = 1; k <= 4; ++k)
-        QTest::addRow("zero input %d", k)
-            << Action([k](ConfigRig &rig, MeasurementsPage &) {
-                   click(rig.sensor.get(), QByteArray("Btn_Tens" + QByteArray::number(k) + "Zero"));
-               })
-            << QStringList{QString("01%1").arg(0x8B + k, 2, 16)};
+        QTest::addRow("zero input %d", k) << Action([k](ConfigRig &rig, MeasurementsPage &) {
+            click(rig.sensor.get(), QByteArray("Btn_Tens" + QByteArray::number(k) + "Zero"));
+        }) << QStringList{QString("01%1").arg(0x8B + k, 2, 16)};
     QTest::newRow("zero all inputs")
         << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.sensor.get(), "BitBtn4"); })
         << QStringList{"0190"};
-    QTest::newRow("tare the sum (settings page)")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.sensor.get(), "Btn_SumTara"); })
-        << QStringList{"0191"};
+    QTest::newRow("tare the sum (settings page)") << Action([](ConfigRig &rig, MeasurementsPage &) {
+        click(rig.sensor.get(), "Btn_SumTara");
+    }) << QStringList{"0191"};
     QTest::newRow("tare the sum (measurements page)")
         << Action([](ConfigRig &, MeasurementsPage &page) { click(&page, "BtnTara"); })
         << QStringList{"0191"};
-    QTest::newRow("tare input 3 is its zero")
-        << Action([](ConfigRig &, MeasurementsPage &page) {
-               find<QRadioButton>(&page, "RadioButton_DispS3")->setChecked(true);
-               click(&page, "BtnTara");
-           })
-        << QStringList{"018e"};
+    QTest::newRow("tare input 3 is its zero") << Action([](ConfigRig &, MeasurementsPage &page) {
+        find<QRadioButton>(&page, "RadioButton_DispS3")->setChecked(true);
+        click(&page, "BtnTara");
+    }) << QStringList{"018e"};
     QTest::newRow("reset min/max")
         << Action([](ConfigRig &, MeasurementsPage &page) { click(&page, "Btn_ResetMinMax"); })
         << QStringList{"0193"};
-    QTest::newRow("read sensor settings")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.sensor.get(), "Btn_ReadTensSettings"); })
-        << QStringList{"0102", "0103"};
-    QTest::newRow("factory sensor settings")
-        << Action([](ConfigRig &rig, MeasurementsPage &) {
-               click(rig.sensor.get(), "Button_TensSettingFactory");
-           })
-        << QStringList{"019f", "0102", "0103"};
-    QTest::newRow("write sensor settings")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.sensor.get(), "Btn_SetTensSettings"); })
-        << QStringList{sensorSettingsWrite, "0102", "0103"};
+    QTest::newRow("read sensor settings") << Action([](ConfigRig &rig, MeasurementsPage &) {
+        click(rig.sensor.get(), "Btn_ReadTensSettings");
+    }) << QStringList{"0102", "0103"};
+    QTest::newRow("factory sensor settings") << Action([](ConfigRig &rig, MeasurementsPage &) {
+        click(rig.sensor.get(), "Button_TensSettingFactory");
+    }) << QStringList{"019f", "0102", "0103"};
+    QTest::newRow("write sensor settings") << Action([](ConfigRig &rig, MeasurementsPage &) {
+        click(rig.sensor.get(), "Btn_SetTensSettings");
+    }) << QStringList{sensorSettingsWrite, "0102", "0103"};
     QTest::newRow("sensor calibration writes one rated output")
         << Action([](ConfigRig &rig, MeasurementsPage &) {
                rig.sensor->writeRatedOutput(SimulatedModule::factorySensorSettings(), 2, 2.0125f);
            })
-        << QStringList{"018a00000000e8030000000000400100000000e8030000cdcc00400100000000e803000000000040"
-                       "0100000000e803000000000040010a010003",
-                       "0102", "0103"};
-    QTest::newRow("read input/output settings")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.io.get(), "Btn_ReadOtherSettings"); })
-        << QStringList{"0103"};
+        << QStringList{
+               "018a00000000e8030000000000400100000000e8030000cdcc00400100000000e803000000000040"
+               "0100000000e803000000000040010a010003",
+               "0102", "0103"};
+    QTest::newRow("read input/output settings") << Action([](ConfigRig &rig, MeasurementsPage &) {
+        click(rig.io.get(), "Btn_ReadOtherSettings");
+    }) << QStringList{"0103"};
     QTest::newRow("factory input/output settings")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.io.get(), "Btn_OtherFactory"); })
+        << Action(
+               [](ConfigRig &rig, MeasurementsPage &) { click(rig.io.get(), "Btn_OtherFactory"); })
         << QStringList{"01a0", "0103"};
-    QTest::newRow("write input/output settings")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.io.get(), "Btn_SaveOtherSettings"); })
-        << QStringList{ioSettingsWrite, "0103"};
-    QTest::newRow("analog calibration start")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.calibration.get(), "Button1"); })
-        << QStringList{"01a8000000001041"};
-    QTest::newRow("analog calibration stop")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.calibration.get(), "Button2"); })
-        << QStringList{"01a9"};
+    QTest::newRow("write input/output settings") << Action([](ConfigRig &rig, MeasurementsPage &) {
+        click(rig.io.get(), "Btn_SaveOtherSettings");
+    }) << QStringList{ioSettingsWrite, "0103"};
+    QTest::newRow("analog calibration start") << Action([](ConfigRig &rig, MeasurementsPage &) {
+        click(rig.calibration.get(), "Button1");
+    }) << QStringList{"01a8000000001041"};
+    QTest::newRow("analog calibration stop") << Action([](ConfigRig &rig, MeasurementsPage &) {
+        click(rig.calibration.get(), "Button2");
+    }) << QStringList{"01a9"};
     QTest::newRow("analog calibration stores a voltage")
         << Action([](ConfigRig &rig, MeasurementsPage &) {
                typeAndClick(rig.calibration.get(), "Edit1_0_10V", "9,5", "Btn_Calib_0_10");
@@ -126,7 +122,9 @@ void TestWireLog::written_data()
            })
         << QStringList{"01aa0100009441"};
     QTest::newRow("analog calibration reads the factors")
-        << Action([](ConfigRig &rig, MeasurementsPage &) { click(rig.calibration.get(), "Btn_readFactors"); })
+        << Action([](ConfigRig &rig, MeasurementsPage &) {
+               click(rig.calibration.get(), "Btn_readFactors");
+           })
         << QStringList{"0103"};
 }
 

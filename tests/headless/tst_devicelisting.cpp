@@ -17,7 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using Fields = QMap<QString, QString>;
 
@@ -63,15 +64,17 @@ void TestDeviceListing::modulesSayWhoTheyAre_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<int>("status");
-    QTest::newRow("all") << "" << QStringList{"sim:keyboard", "sim:klv57", "sim:klv57-2", "sim:klv57-3"}
+    QTest::newRow("all") << ""
+                         << QStringList{"sim:keyboard", "sim:klv57", "sim:klv57-2", "sim:klv57-3"}
                          << int(ListingStatus::ModuleUsable);
-    QTest::newRow("by identification") << "KLV57 simulator 2" << QStringList{"sim:klv57-2"}
-                                       << int(ListingStatus::ModuleUsable);
-    QTest::newRow("by serial number") << "SIM-0001" << QStringList{"sim:klv57"}
-                                      << int(ListingStatus::ModuleUsable);
-    QTest::newRow("held elsewhere, by node") << "sim:klv57-3" << QStringList{"sim:klv57-3"}
-                                             << int(ListingStatus::ModuleInUse);
-    QTest::newRow("none answers") << "KLV57 simulator 9" << QStringList{} << int(ListingStatus::NoModule);
+    QTest::newRow("by identification")
+        << "KLV57 simulator 2" << QStringList{"sim:klv57-2"} << int(ListingStatus::ModuleUsable);
+    QTest::newRow("by serial number")
+        << "SIM-0001" << QStringList{"sim:klv57"} << int(ListingStatus::ModuleUsable);
+    QTest::newRow("held elsewhere, by node")
+        << "sim:klv57-3" << QStringList{"sim:klv57-3"} << int(ListingStatus::ModuleInUse);
+    QTest::newRow("none answers") << "KLV57 simulator 9" << QStringList{}
+                                  << int(ListingStatus::NoModule);
 }
 
 void TestDeviceListing::modulesSayWhoTheyAre()
@@ -103,7 +106,8 @@ void TestDeviceListing::modulesSayWhoTheyAre()
         QCOMPARE(second.value("version"), QString("1.10"));
     }
     if (found.contains("sim:klv57-3")) {
-        QCOMPARE(found["sim:klv57-3"].value("read/write"), QString("in use by PID 4242 (klv57-pc)"));
+        QCOMPARE(found["sim:klv57-3"].value("read/write"),
+                 QString("in use by PID 4242 (klv57-pc)"));
         QVERIFY(!found["sim:klv57-3"].contains("identification"));
         QVERIFY(backend.device("sim:klv57-3")->written().empty()); // not even asked
     }
@@ -112,9 +116,8 @@ void TestDeviceListing::modulesSayWhoTheyAre()
 
 void TestDeviceListing::connectionStates_data()
 {
-    QTest::addColumn<QStringList>(
-        "devices"); // keyboard, mouse, module, denied (a module without access), held (by
-                    // another program)
+    QTest::addColumn<QStringList>("devices"); // keyboard, mouse, module, denied (a module without
+                                              // access), held (by another program)
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("summary");
     QTest::newRow("no module") << QStringList{"keyboard", "mouse"} << int(ListingStatus::NoModule)

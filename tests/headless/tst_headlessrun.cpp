@@ -39,9 +39,10 @@ void TestHeadlessRun::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_program = copyProgram(m_dir->path(),
-                            "[Options]\r\nDataAcquistionSpeed=1\r\nSaveDataSummary=1\r\nSaveDataSens1=0\r\n"
-                            "DecimalPoint=3\r\n");
+    m_program =
+        copyProgram(m_dir->path(),
+                    "[Options]\r\nDataAcquistionSpeed=1\r\nSaveDataSummary=1\r\nSaveDataSens1=0\r\n"
+                    "DecimalPoint=3\r\n");
     QVERIFY(!m_program.isEmpty());
 }
 
@@ -187,7 +188,8 @@ void TestHeadlessRun::twoProgramsTakeOneModuleEach()
     QVERIFY(other.readAllStandardError().contains("module at sim:klv57-2 connected"));
 
     // The first module's sum swings about 890 N, the second's about 1780 N.
-    for (const auto &[file, low, high] : {std::tuple{first, 700.0, 1100.0}, std::tuple{second, 1400.0, 2200.0}}) {
+    for (const auto &[file, low, high] :
+         {std::tuple{first, 700.0, 1100.0}, std::tuple{second, 1400.0, 2200.0}}) {
         const QStringList recorded = textLines(file);
         for (int i = 1; i < recorded.size(); ++i) {
             const double sum = recorded[i].section(';', 0, 0).toDouble();

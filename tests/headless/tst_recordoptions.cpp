@@ -5,7 +5,8 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 
 // "10010000": date and sum.
 RecordColumns columnsOf(const QString &ticks)

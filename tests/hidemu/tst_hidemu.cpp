@@ -35,7 +35,7 @@ struct Write {
 
 struct Log {
     QList<Write> writes;
-    QStringList opens;  // "<path> ok|fail"
+    QStringList opens; // "<path> ok|fail"
     int enumerations = 0;
     QStringList misuse; // calls through closed handles and the like
 };
@@ -185,7 +185,8 @@ void TestHidEmu::scenario()
     // A sanitizer build reports into the program's stderr, which only this
     // test sees.
     const QString errors = tail(errFile, 1 << 20);
-    QVERIFY2(!errors.contains(QLatin1String("Sanitizer")) && !errors.contains(QLatin1String("runtime error:")),
+    QVERIFY2(!errors.contains(QLatin1String("Sanitizer")) &&
+                 !errors.contains(QLatin1String("runtime error:")),
              qPrintable(errors.right(4000)));
 
     const Log log = readLog(logFile);
@@ -323,7 +324,8 @@ void TestHidEmu::secondProgramLeavesTheModuleAlone()
     QVERIFY(publish.waitForFinished(60000));
     const QString publishRefusal = tail(dir.filePath("publish.err"));
     QCOMPARE(publish.exitCode(), 3);
-    QVERIFY2(publishRefusal.contains("in use by PID " + firstPid + " (klv57-pc)"), qPrintable(publishRefusal));
+    QVERIFY2(publishRefusal.contains("in use by PID " + firstPid + " (klv57-pc)"),
+             qPrintable(publishRefusal));
     QVERIFY(readLog(dir.filePath("publish.log")).writes.isEmpty());
 
     // A second window: it lists the devices, passes the module over (it

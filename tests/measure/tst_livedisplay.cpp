@@ -9,7 +9,8 @@
 
 Q_DECLARE_METATYPE(DisplayChoice)
 
-namespace {
+namespace
+{
 
 constexpr int Keep = -1; // the control keeps what it shows
 const float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -87,31 +88,52 @@ void TestLiveDisplay::largeValue_data()
 
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     const QString g = polish.groupSeparator();
-    QTest::newRow("sum, English groups") << English << 1 << " N" << 3 << DisplayChoice::Sum
-                                         << "1,234.6 N" << "2,000.0" << "-12.4";
-    QTest::newRow("sum, Polish groups") << polish << 1 << " N" << 3 << DisplayChoice::Sum
-                                        << "1" + g + "234,6 N" << "2" + g + "000,0" << "-12,4";
-    QTest::newRow("0 decimals") << English << 0 << " kg" << 3 << DisplayChoice::Sum
-                                << "1,235 kg" << "2,000" << "-12";
+    QTest::newRow("sum, English groups")
+        << English << 1 << " N" << 3 << DisplayChoice::Sum << "1,234.6 N"
+        << "2,000.0"
+        << "-12.4";
+    QTest::newRow("sum, Polish groups")
+        << polish << 1 << " N" << 3 << DisplayChoice::Sum << "1" + g + "234,6 N"
+        << "2" + g + "000,0"
+        << "-12,4";
+    QTest::newRow("0 decimals") << English << 0 << " kg" << 3 << DisplayChoice::Sum << "1,235 kg"
+                                << "2,000"
+                                << "-12";
     QTest::newRow("4 decimals, no unit before the settings")
-        << English << 4 << "" << 0 << DisplayChoice::Sum << "1,234.5601" << "2,000.0000"
+        << English << 4 << "" << 0 << DisplayChoice::Sum << "1,234.5601"
+        << "2,000.0000"
         << "-12.4000";
-    QTest::newRow("input 1, always active") << English << 1 << " N" << 0 << DisplayChoice::Input1
-                                            << "101.5 N" << "2,000.0" << "-12.4";
-    QTest::newRow("input 2 inactive") << English << 1 << " N" << 0 << DisplayChoice::Input2
-                                      << "------------- " << "2,000.0" << "-12.4";
-    QTest::newRow("input 2 active") << English << 1 << " N" << 1 << DisplayChoice::Input2
-                                    << "-202.3 N" << "2,000.0" << "-12.4";
-    QTest::newRow("input 3, input 1 only") << English << 1 << " N" << 0 << DisplayChoice::Input3
-                                           << "------------- " << "2,000.0" << "-12.4";
-    QTest::newRow("input 3 active") << English << 1 << " N" << 2 << DisplayChoice::Input3
-                                    << "3,030.0 N" << "2,000.0" << "-12.4";
-    QTest::newRow("input 4, three active") << English << 1 << " N" << 2 << DisplayChoice::Input4
-                                           << "------------- " << "2,000.0" << "-12.4";
-    QTest::newRow("input 4 active") << English << 2 << " g" << 3 << DisplayChoice::Input4
-                                    << "0.04 g" << "2,000.00" << "-12.40";
-    QTest::newRow("nothing chosen") << English << 1 << " N" << 3 << DisplayChoice::None
-                                    << QString() << "2,000.0" << "-12.4";
+    QTest::newRow("input 1, always active")
+        << English << 1 << " N" << 0 << DisplayChoice::Input1 << "101.5 N"
+        << "2,000.0"
+        << "-12.4";
+    QTest::newRow("input 2 inactive")
+        << English << 1 << " N" << 0 << DisplayChoice::Input2 << "------------- "
+        << "2,000.0"
+        << "-12.4";
+    QTest::newRow("input 2 active")
+        << English << 1 << " N" << 1 << DisplayChoice::Input2 << "-202.3 N"
+        << "2,000.0"
+        << "-12.4";
+    QTest::newRow("input 3, input 1 only")
+        << English << 1 << " N" << 0 << DisplayChoice::Input3 << "------------- "
+        << "2,000.0"
+        << "-12.4";
+    QTest::newRow("input 3 active")
+        << English << 1 << " N" << 2 << DisplayChoice::Input3 << "3,030.0 N"
+        << "2,000.0"
+        << "-12.4";
+    QTest::newRow("input 4, three active")
+        << English << 1 << " N" << 2 << DisplayChoice::Input4 << "------------- "
+        << "2,000.0"
+        << "-12.4";
+    QTest::newRow("input 4 active")
+        << English << 2 << " g" << 3 << DisplayChoice::Input4 << "0.04 g"
+        << "2,000.00"
+        << "-12.40";
+    QTest::newRow("nothing chosen")
+        << English << 1 << " N" << 3 << DisplayChoice::None << QString() << "2,000.0"
+        << "-12.4";
 }
 
 void TestLiveDisplay::largeValue()
@@ -125,8 +147,9 @@ void TestLiveDisplay::largeValue()
     QFETCH(QString, max);
     QFETCH(QString, min);
 
-    const LiveDisplay d = liveDisplay(values(1234.56f, 2000.0f, -12.4f, {101.5f, -202.3f, 3030.0f, 0.04f}),
-                                      state(activeInputs, unit), true, choice, decimals, locale);
+    const LiveDisplay d =
+        liveDisplay(values(1234.56f, 2000.0f, -12.4f, {101.5f, -202.3f, 3030.0f, 0.04f}),
+                    state(activeInputs, unit), true, choice, decimals, locale);
     QCOMPARE(d.sumText.has_value(), !sum.isNull());
     if (d.sumText)
         QCOMPARE(*d.sumText, sum);
@@ -146,12 +169,12 @@ void TestLiveDisplay::inputs_data()
     QTest::newRow("input 1 only") << 0 << QStringList{"-250.0 N", off, off, off}
                                   << QList<bool>{true, false, false, false}
                                   << QList<int>{125, Keep, Keep, Keep};
-    QTest::newRow("inputs 1 and 2") << 1 << QStringList{"-250.0 N", "2.0 N", off, off}
-                                    << QList<bool>{true, true, false, false}
-                                    << QList<int>{125, 1, Keep, Keep};
-    QTest::newRow("inputs 1 to 3") << 2 << QStringList{"-250.0 N", "2.0 N", "1,000.0 N", off}
-                                   << QList<bool>{true, true, true, false}
-                                   << QList<int>{125, 1, 500, Keep};
+    QTest::newRow("inputs 1 and 2")
+        << 1 << QStringList{"-250.0 N", "2.0 N", off, off} << QList<bool>{true, true, false, false}
+        << QList<int>{125, 1, Keep, Keep};
+    QTest::newRow("inputs 1 to 3")
+        << 2 << QStringList{"-250.0 N", "2.0 N", "1,000.0 N", off}
+        << QList<bool>{true, true, true, false} << QList<int>{125, 1, 500, Keep};
     QTest::newRow("all four") << 3 << QStringList{"-250.0 N", "2.0 N", "1,000.0 N", "998.0 N"}
                               << QList<bool>{true, true, true, true}
                               << QList<int>{125, 1, 500, 499};
@@ -235,8 +258,8 @@ void TestLiveDisplay::analog()
     DisplayState s = state(3);
     s.AnalogUnitSuffix = unit;
     s.AnalogFullScale = fullScale;
-    const LiveDisplay d = liveDisplay(values(0, 0, 0, {}, value), s, true, DisplayChoice::Sum,
-                                      decimals, English);
+    const LiveDisplay d =
+        liveDisplay(values(0, 0, 0, {}, value), s, true, DisplayChoice::Sum, decimals, English);
     QCOMPARE(d.analogText, std::optional<QString>(text));
     QCOMPARE(orKeep(d.analogBar), bar);
 }
@@ -260,8 +283,8 @@ void TestLiveDisplay::ioStates()
     QByteArray frame(MinimumReportPayload, '\0');
     frame[0] = char(Code::Poll);
     frame[1] = char(frameByte);
-    const LiveDisplay d = liveDisplay(LiveValues::decode(frame), state(3), true,
-                                      DisplayChoice::Sum, 1, English);
+    const LiveDisplay d =
+        liveDisplay(LiveValues::decode(frame), state(3), true, DisplayChoice::Sum, 1, English);
     QVERIFY(d.ioStates);
     for (int i = 0; i < 4; ++i)
         QCOMPARE((*d.ioStates)[i], on[i]);

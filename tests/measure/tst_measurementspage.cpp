@@ -23,7 +23,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 const QString ModulePath = QStringLiteral("sim:klv57");
 const QString NoConnection = QStringLiteral("----------");
@@ -103,7 +104,8 @@ void TestMeasurementsPage::init()
     m_rig->backend.add(SimulatedBackend::keyboard());
     m_rig->backend.add(m_module);
     m_rig->start();
-    m_ioReports = std::make_unique<QSignalSpy>(m_rig->protocol, &DeviceProtocol::ioSettingsReceived);
+    m_ioReports =
+        std::make_unique<QSignalSpy>(m_rig->protocol, &DeviceProtocol::ioSettingsReceived);
     m_windows = std::make_unique<ProgramWindows>(*m_rig->session, m_rig->settingsPath());
     m_page = find<MeasurementsPage>(&m_windows->form1, "MeasurementsPage");
     m_big = &m_windows->formBigDisplay;
@@ -146,12 +148,15 @@ void TestMeasurementsPage::looks_data()
     QTest::addColumn<QColor>("background");
 
     const QColor white(Qt::white);
-    QTest::newRow("DisplaySum") << "DisplaySum" << QSize(439, 93) << 80 << Colours::Orange << Colours::Blue;
-    QTest::newRow("DisplayMax") << "DisplayMax" << QSize(151, 41) << 35 << Colours::Orange << Colours::Blue;
-    QTest::newRow("DisplayMin") << "DisplayMin" << QSize(151, 41) << 35 << Colours::Orange << Colours::Blue;
+    QTest::newRow("DisplaySum") << "DisplaySum" << QSize(439, 93) << 80 << Colours::Orange
+                                << Colours::Blue;
+    QTest::newRow("DisplayMax") << "DisplayMax" << QSize(151, 41) << 35 << Colours::Orange
+                                << Colours::Blue;
+    QTest::newRow("DisplayMin") << "DisplayMin" << QSize(151, 41) << 35 << Colours::Orange
+                                << Colours::Blue;
     for (int k = 1; k <= 4; ++k)
-        QTest::addRow("DisplayTens%d", k) << QStringLiteral("DisplayTens%1").arg(k) << QSize() << 37
-                                          << white << Colours::Blue;
+        QTest::addRow("DisplayTens%d", k)
+            << QStringLiteral("DisplayTens%1").arg(k) << QSize() << 37 << white << Colours::Blue;
     QTest::newRow("Lab_VoutVal") << "Lab_VoutVal" << QSize() << 21 << white << Colours::Blue;
     for (int k = 1; k <= 10; ++k)
         QTest::addRow("JvNavPanelHeader%d", k) << QStringLiteral("JvNavPanelHeader%1").arg(k)
@@ -182,8 +187,7 @@ void TestMeasurementsPage::looks()
     QCOMPARE(label->palette().color(label->backgroundRole()), background);
     const Qt::Alignment expected =
         name.startsWith("JvNavPanelHeader") ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter;
-    QCOMPARE(label->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask),
-             expected);
+    QCOMPARE(label->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask), expected);
     // What a user sees: the background colour at the label's top left corner.
     const QImage image = label->grab().toImage();
     QCOMPARE(image.pixelColor(1, 1), background);
@@ -206,20 +210,24 @@ void TestMeasurementsPage::liveValuesReachEveryView()
     QVERIFY(!m_big->isVisible()); // written whether shown or not
     for (int k = 1; k <= 4; ++k) {
         QCOMPARE(page<QLabel>(QStringLiteral("DisplayTens%1").arg(k))->text(), d.inputTexts[k - 1]);
-        QCOMPARE(anywhere<QLabel>(QStringLiteral("Label_ValTens%1").arg(k))->text(), d.inputTexts[k - 1]);
-        QCOMPARE(page<QProgressBar>(QStringLiteral("PBTens%1").arg(k))->value(), *d.inputBars[k - 1]);
+        QCOMPARE(anywhere<QLabel>(QStringLiteral("Label_ValTens%1").arg(k))->text(),
+                 d.inputTexts[k - 1]);
+        QCOMPARE(page<QProgressBar>(QStringLiteral("PBTens%1").arg(k))->value(),
+                 *d.inputBars[k - 1]);
     }
     QCOMPARE(page<QProgressBar>("PBTens4")->value(), 500); // over range: full
     QCOMPARE(page<QLabel>("Lab_VoutVal")->text(), *d.analogText);
     QCOMPARE(page<QProgressBar>("PBVout")->value(), *d.analogBar);
 
-    const QList<QLineEdit *> fields{page<QLineEdit>("StatusIN1"), page<QLineEdit>("StatusIN2"),
-                                    page<QLineEdit>("StatusOUT1"), page<QLineEdit>("StatusOUT2"),
-                                    anywhere<QLineEdit>("Out1Status"), anywhere<QLineEdit>("Out2Status")};
+    const QList<QLineEdit *> fields{
+        page<QLineEdit>("StatusIN1"),      page<QLineEdit>("StatusIN2"),
+        page<QLineEdit>("StatusOUT1"),     page<QLineEdit>("StatusOUT2"),
+        anywhere<QLineEdit>("Out1Status"), anywhere<QLineEdit>("Out2Status")};
     const QList<bool> on{true, false, true, false, true, false};
     for (int i = 0; i < fields.size(); ++i) {
         QCOMPARE(fields[i]->text(), on[i] ? QString("ON") : QString("OFF"));
-        QCOMPARE(fields[i]->palette().color(QPalette::Base), on[i] ? Colours::Active : Colours::Inactive);
+        QCOMPARE(fields[i]->palette().color(QPalette::Base),
+                 on[i] ? Colours::Active : Colours::Inactive);
     }
 }
 
@@ -246,7 +254,8 @@ void TestMeasurementsPage::disconnectedTickFreezes()
         QStringList s;
         for (const char *name : {"PBTens1", "PBTens2", "PBTens3", "PBTens4", "PBVout"})
             s << QString::number(page<QProgressBar>(name)->value());
-        for (const char *name : {"StatusIN1", "StatusIN2", "StatusOUT1", "StatusOUT2", "Out1Status", "Out2Status"}) {
+        for (const char *name :
+             {"StatusIN1", "StatusIN2", "StatusOUT1", "StatusOUT2", "Out1Status", "Out2Status"}) {
             auto *field = anywhere<QLineEdit>(name);
             s << field->text() << field->palette().color(QPalette::Base).name();
         }
@@ -275,15 +284,22 @@ void TestMeasurementsPage::buttonsSendTheirCommand_data()
 {
     QTest::addColumn<QString>("radio"); // empty: none checked
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("code");      // -1: nothing sent
+    QTest::addColumn<int>("code"); // -1: nothing sent
 
-    QTest::newRow("Tara, Suma") << "RadioButton_DispSum" << "BtnTara" << 0x91;
-    QTest::newRow("Tara, Czujnik 1") << "RadioButton_DispS1" << "BtnTara" << 0x8C;
-    QTest::newRow("Tara, Czujnik 2") << "RadioButton_DispS2" << "BtnTara" << 0x8D;
-    QTest::newRow("Tara, Czujnik 3") << "RadioButton_DispS3" << "BtnTara" << 0x8E;
-    QTest::newRow("Tara, Czujnik 4") << "RadioButton_DispS4" << "BtnTara" << 0x8F;
-    QTest::newRow("Tara, none checked") << "" << "BtnTara" << -1;
-    QTest::newRow("Reset Min/Max") << "RadioButton_DispS2" << "Btn_ResetMinMax" << 0x93;
+    QTest::newRow("Tara, Suma") << "RadioButton_DispSum"
+                                << "BtnTara" << 0x91;
+    QTest::newRow("Tara, Czujnik 1") << "RadioButton_DispS1"
+                                     << "BtnTara" << 0x8C;
+    QTest::newRow("Tara, Czujnik 2") << "RadioButton_DispS2"
+                                     << "BtnTara" << 0x8D;
+    QTest::newRow("Tara, Czujnik 3") << "RadioButton_DispS3"
+                                     << "BtnTara" << 0x8E;
+    QTest::newRow("Tara, Czujnik 4") << "RadioButton_DispS4"
+                                     << "BtnTara" << 0x8F;
+    QTest::newRow("Tara, none checked") << ""
+                                        << "BtnTara" << -1;
+    QTest::newRow("Reset Min/Max") << "RadioButton_DispS2"
+                                   << "Btn_ResetMinMax" << 0x93;
 }
 
 void TestMeasurementsPage::buttonsSendTheirCommand()
@@ -356,7 +372,8 @@ void TestMeasurementsPage::bigWindowLayout()
     QCOMPARE(label->font().pixelSize(), pixels);
     QVERIFY(label->font().bold());
     QCOMPARE(label->font().family(), QString("Arial"));
-    QCOMPARE(label->palette().color(label->foregroundRole()), digits ? Colours::Orange : QColor(Qt::white));
+    QCOMPARE(label->palette().color(label->foregroundRole()),
+             digits ? Colours::Orange : QColor(Qt::white));
     if (digits) {
         QCOMPARE(label->alignment(), Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
         QCOMPARE(label->grab().toImage().pixelColor(1, 1), Colours::Blue);
@@ -438,11 +455,18 @@ void TestMeasurementsPage::largeDigitsDrawLikeALabel()
     const QRect want = inkBounds(expected);
     const QRect got = inkBounds(actual);
     QVERIFY(!want.isEmpty());
-    for (int edge : {got.left() - want.left(), got.right() - want.right(),
-                     got.top() - want.top(), got.bottom() - want.bottom()})
-        QVERIFY2(std::abs(edge) <= 2, qPrintable(QStringLiteral("ink at %1,%2 %3x%4, Qt's at %5,%6 %7x%8")
-                                                     .arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())
-                                                     .arg(want.x()).arg(want.y()).arg(want.width()).arg(want.height())));
+    for (int edge : {got.left() - want.left(), got.right() - want.right(), got.top() - want.top(),
+                     got.bottom() - want.bottom()})
+        QVERIFY2(std::abs(edge) <= 2,
+                 qPrintable(QStringLiteral("ink at %1,%2 %3x%4, Qt's at %5,%6 %7x%8")
+                                .arg(got.x())
+                                .arg(got.y())
+                                .arg(got.width())
+                                .arg(got.height())
+                                .arg(want.x())
+                                .arg(want.y())
+                                .arg(want.width())
+                                .arg(want.height())));
     // Glyphs sit on whole pixels here, so edges may move by one: compare the
     // pixels that differ with the ink, which an absent or wrong glyph doubles.
     int ink = 0;
@@ -467,7 +491,8 @@ void TestMeasurementsPage::longValueShrinksToFit_data()
     const QString grouped = QStringLiteral("1") + QChar(0x00A0) + QStringLiteral("234,6 N");
     QTest::newRow("LED_display, fits") << "234,6 N" << 187 << QSize(769, 214) << false;
     QTest::newRow("LED_display, 1 234,6 N") << grouped << 187 << QSize(769, 214) << true;
-    QTest::newRow("LED_display, 12 digits") << "-123,456,789.12 kN" << 187 << QSize(769, 214) << true;
+    QTest::newRow("LED_display, 12 digits")
+        << "-123,456,789.12 kN" << 187 << QSize(769, 214) << true;
     QTest::newRow("DisplaySum, fits") << "1,234.6 N" << 80 << QSize(439, 93) << false;
     QTest::newRow("DisplaySum, long") << "-1,234,567.8 kg" << 80 << QSize(439, 93) << true;
 }

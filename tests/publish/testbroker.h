@@ -169,12 +169,12 @@ public:
                 mosquitto_subscribe(mosq, nullptr,
                                     static_cast<TestSubscriber *>(self)->m_topic.constData(), 1);
         });
-        mosquitto_subscribe_callback_set(
-            m_mosq, [](mosquitto *, void *self, int, int, const int *) {
-                auto *subscriber = static_cast<TestSubscriber *>(self);
-                QMutexLocker lock(&subscriber->m_mutex);
-                ++subscriber->m_subscribed;
-            });
+        mosquitto_subscribe_callback_set(m_mosq,
+                                         [](mosquitto *, void *self, int, int, const int *) {
+                                             auto *subscriber = static_cast<TestSubscriber *>(self);
+                                             QMutexLocker lock(&subscriber->m_mutex);
+                                             ++subscriber->m_subscribed;
+                                         });
         mosquitto_message_callback_set(
             m_mosq, [](mosquitto *, void *self, const mosquitto_message *message) {
                 auto *subscriber = static_cast<TestSubscriber *>(self);

@@ -37,22 +37,58 @@ void TestPublishFormats::url_data()
     QTest::addColumn<QString>("shown"); // empty: refused
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("error"); // a part of the message
-    QTest::newRow("plain") << "mqtt://broker/plant/bench3" << "mqtt://broker:1883/plant/bench3"
-                           << "" << "";
-    QTest::newRow("tls, user, port, trailing slash")
-        << "mqtts://kasia@10.0.0.7:9000/hall2/" << "mqtts://10.0.0.7:9000/hall2" << "kasia" << "";
-    QTest::newRow("tls default port") << "MQTTS://broker.local/a" << "mqtts://broker.local:8883/a"
-                                      << "" << "";
-    QTest::newRow("http") << "http://broker/a" << "" << "" << "mqtt:// or mqtts://";
-    QTest::newRow("no scheme") << "broker/a" << "" << "" << "mqtt:// or mqtts://";
-    QTest::newRow("no host") << "mqtt:///a" << "" << "" << "no host";
-    QTest::newRow("no prefix") << "mqtt://broker" << "" << "" << "no topic prefix";
-    QTest::newRow("only slashes") << "mqtt://broker//" << "" << "" << "no topic prefix";
-    QTest::newRow("bad port") << "mqtt://broker:99999/a" << "" << "" << "not a URL";
-    QTest::newRow("password") << "mqtt://kasia:tajne@broker/a" << "" << "" << "no password";
-    QTest::newRow("wildcard +") << "mqtt://broker/a/+/b" << "" << "" << "wildcards";
-    QTest::newRow("wildcard #") << "mqtt://broker/a/#" << "" << "" << "\"#\"";
-    QTest::newRow("empty level") << "mqtt://broker/a//b" << "" << "" << "empty level";
+    QTest::newRow("plain") << "mqtt://broker/plant/bench3"
+                           << "mqtt://broker:1883/plant/bench3"
+                           << ""
+                           << "";
+    QTest::newRow("tls, user, port, trailing slash") << "mqtts://kasia@10.0.0.7:9000/hall2/"
+                                                     << "mqtts://10.0.0.7:9000/hall2"
+                                                     << "kasia"
+                                                     << "";
+    QTest::newRow("tls default port") << "MQTTS://broker.local/a"
+                                      << "mqtts://broker.local:8883/a"
+                                      << ""
+                                      << "";
+    QTest::newRow("http") << "http://broker/a"
+                          << ""
+                          << ""
+                          << "mqtt:// or mqtts://";
+    QTest::newRow("no scheme") << "broker/a"
+                               << ""
+                               << ""
+                               << "mqtt:// or mqtts://";
+    QTest::newRow("no host") << "mqtt:///a"
+                             << ""
+                             << ""
+                             << "no host";
+    QTest::newRow("no prefix") << "mqtt://broker"
+                               << ""
+                               << ""
+                               << "no topic prefix";
+    QTest::newRow("only slashes") << "mqtt://broker//"
+                                  << ""
+                                  << ""
+                                  << "no topic prefix";
+    QTest::newRow("bad port") << "mqtt://broker:99999/a"
+                              << ""
+                              << ""
+                              << "not a URL";
+    QTest::newRow("password") << "mqtt://kasia:tajne@broker/a"
+                              << ""
+                              << ""
+                              << "no password";
+    QTest::newRow("wildcard +") << "mqtt://broker/a/+/b"
+                                << ""
+                                << ""
+                                << "wildcards";
+    QTest::newRow("wildcard #") << "mqtt://broker/a/#"
+                                << ""
+                                << ""
+                                << "\"#\"";
+    QTest::newRow("empty level") << "mqtt://broker/a//b"
+                                 << ""
+                                 << ""
+                                 << "empty level";
 }
 
 void TestPublishFormats::url()
@@ -167,10 +203,22 @@ void TestPublishFormats::password_data()
     QTest::addColumn<QString>("fileText"); // empty: no --password-file
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QString>("password"); // "-": none; "!": refused
-    QTest::newRow("file's first line") << "mqtt://kasia@b/p" << "tajne\r\nrest" << "env" << "tajne";
-    QTest::newRow("environment") << "mqtt://kasia@b/p" << "" << "env" << "env";
-    QTest::newRow("none") << "mqtt://kasia@b/p" << "" << "" << "-";
-    QTest::newRow("no user for it") << "mqtt://b/p" << "tajne\n" << "" << "!";
+    QTest::newRow("file's first line") << "mqtt://kasia@b/p"
+                                       << "tajne\r\nrest"
+                                       << "env"
+                                       << "tajne";
+    QTest::newRow("environment") << "mqtt://kasia@b/p"
+                                 << ""
+                                 << "env"
+                                 << "env";
+    QTest::newRow("none") << "mqtt://kasia@b/p"
+                          << ""
+                          << ""
+                          << "-";
+    QTest::newRow("no user for it") << "mqtt://b/p"
+                                    << "tajne\n"
+                                    << ""
+                                    << "!";
 }
 
 void TestPublishFormats::password()

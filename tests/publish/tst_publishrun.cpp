@@ -44,7 +44,8 @@ private:
     QString m_errors;
 };
 
-namespace {
+namespace
+{
 
 const QString Prefix = QStringLiteral("plant/bench3");
 
@@ -94,9 +95,8 @@ void TestPublishRun::cleanup()
 void TestPublishRun::start(const QStringList &arguments, const QByteArray &password)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name :
-         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KLV57_MQTT_PASSWORD", "SSL_CERT_FILE",
-          "SSL_CERT_DIR"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KLV57_MQTT_PASSWORD",
+                             "SSL_CERT_FILE", "SSL_CERT_DIR"})
         env.remove(QString::fromLatin1(name));
     env.insert("LC_ALL", "C.UTF-8");
     env.insert("XDG_STATE_HOME", m_dir->filePath("state")); // the queue's home
@@ -139,8 +139,8 @@ void TestPublishRun::everyRecordArrives()
 
     const QString file = m_dir->filePath("out.csv");
     const QString url = QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(Prefix);
-    QStringList arguments{"--publish", url, "--rate", "1", "--columns", "number,sum,sensor2",
-                          "--duration", "2"};
+    QStringList arguments{"--publish",          url,          "--rate", "1", "--columns",
+                          "number,sum,sensor2", "--duration", "2"};
     if (withFile)
         arguments << "--record" << file;
     start(arguments);

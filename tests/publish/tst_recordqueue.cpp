@@ -11,7 +11,8 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 
 QByteArray payload(int n)
 {

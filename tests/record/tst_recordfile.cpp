@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 const RecordColumns Defaults{true, true, true, false, true, false, false, false};
 const QLocale Polish(QLocale::Polish, QLocale::Poland);

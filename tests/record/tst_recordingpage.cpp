@@ -159,12 +159,24 @@ void TestRecordingPage::chosenFileName_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("csv kept") << "dane.csv" << "CSV (*.csv)" << "dane.csv";
-    QTest::newRow("txt kept") << "wyniki.txt" << "TXT (*.txt)" << "wyniki.txt";
-    QTest::newRow("upper case kept") << "DATA.CSV" << "TXT (*.txt)" << "DATA.CSV";
-    QTest::newRow("bare name, CSV") << "data" << "CSV (*.csv)" << "data.csv";
-    QTest::newRow("other extension, TXT") << "data.log" << "TXT (*.txt)" << "data.log.txt";
-    QTest::newRow("cancelled") << "" << "" << "pomiary.csv";
+    QTest::newRow("csv kept") << "dane.csv"
+                              << "CSV (*.csv)"
+                              << "dane.csv";
+    QTest::newRow("txt kept") << "wyniki.txt"
+                              << "TXT (*.txt)"
+                              << "wyniki.txt";
+    QTest::newRow("upper case kept") << "DATA.CSV"
+                                     << "TXT (*.txt)"
+                                     << "DATA.CSV";
+    QTest::newRow("bare name, CSV") << "data"
+                                    << "CSV (*.csv)"
+                                    << "data.csv";
+    QTest::newRow("other extension, TXT") << "data.log"
+                                          << "TXT (*.txt)"
+                                          << "data.log.txt";
+    QTest::newRow("cancelled") << ""
+                               << ""
+                               << "pomiary.csv";
 }
 
 void TestRecordingPage::chosenFileName()
@@ -174,14 +186,14 @@ void TestRecordingPage::chosenFileName()
     QFETCH(QString, shown);
     useFile(QStringLiteral("pomiary.csv"));
     QSignalSpy kept(m_page.get(), &RecordingPage::fileNameChosen);
-    Dialogs::setFileResponder([&](const QString &filters, QFileDialog::Options options,
-                                  QString *selected) {
-        [&] { QCOMPARE(filters, QStringLiteral("CSV (*.csv);;TXT (*.txt)")); }();
-        // Recording appends: an existing file is no question of replacing it.
-        [&] { QVERIFY(options.testFlag(QFileDialog::DontConfirmOverwrite)); }();
-        *selected = filter;
-        return chosen;
-    });
+    Dialogs::setFileResponder(
+        [&](const QString &filters, QFileDialog::Options options, QString *selected) {
+            [&] { QCOMPARE(filters, QStringLiteral("CSV (*.csv);;TXT (*.txt)")); }();
+            // Recording appends: an existing file is no question of replacing it.
+            [&] { QVERIFY(options.testFlag(QFileDialog::DontConfirmOverwrite)); }();
+            *selected = filter;
+            return chosen;
+        });
     control<QPushButton>("Button_SaveFilePath")->click();
     QCOMPARE(control<QLineEdit>("Edit_FileName")->text(), shown);
     QCOMPARE(kept.count(), chosen.isEmpty() ? 0 : 1);

@@ -7,7 +7,8 @@
 
 Q_DECLARE_METATYPE(RecordColumns)
 
-namespace {
+namespace
+{
 
 // Columns from a pattern in column order: Date Time No. Sum Canal 1..4.
 RecordColumns columns(const char (&pattern)[9])

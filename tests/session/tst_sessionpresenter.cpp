@@ -29,12 +29,15 @@ void TestSessionPresenter::texts_data()
     QTest::addColumn<QString>("english");
 
     using Kind = ConnectionState::Kind;
-    auto state = [](Kind kind) { return Words([kind] { return SessionPresenter::stateText({kind, {}}); }); };
+    auto state = [](Kind kind) {
+        return Words([kind] { return SessionPresenter::stateText({kind, {}}); });
+    };
     QTest::newRow("no device") << state(Kind::NoDevice) << QString::fromUtf8("Brak połączenia")
                                << "No connection";
     QTest::newRow("disconnected") << state(Kind::Disconnected) << QString::fromUtf8("Rozłączony")
                                   << "Disconnected";
-    QTest::newRow("connected") << state(Kind::Connected) << QString::fromUtf8("Połączony") << "Connected";
+    QTest::newRow("connected") << state(Kind::Connected) << QString::fromUtf8("Połączony")
+                               << "Connected";
     QTest::newRow("identity") << Words([] {
         DeviceInfoReport info;
         info.version = 1.10f;
@@ -42,24 +45,32 @@ void TestSessionPresenter::texts_data()
         return SessionPresenter::identityText(info);
     }) << QString::fromUtf8("Połączono z KLV57 ver.: 1.10 ABC")
                               << "Connected to KLV57 ver.:1.10 ABC";
-    auto ack = [](quint8 code) { return Words([code] { return SessionPresenter::acknowledgementText(code); }); };
-    QTest::newRow("ack tare") << ack(Code::TareSum) << QString::fromUtf8("Wartość wytarowana") << "Tare ok";
+    auto ack = [](quint8 code) {
+        return Words([code] { return SessionPresenter::acknowledgementText(code); });
+    };
+    QTest::newRow("ack tare") << ack(Code::TareSum) << QString::fromUtf8("Wartość wytarowana")
+                              << "Tare ok";
     QTest::newRow("ack min/max") << ack(Code::ResetMinMax) << "Wartosc Min/Max zresetowana"
                                  << "Min/max values reset";
-    QTest::newRow("ack sensor write") << ack(Code::WriteSensorSettings)
-                                      << QString::fromUtf8("Parametry wejść tensometrycznych zapisane")
-                                      << "Parameters sensor saved";
-    QTest::newRow("ack io write") << ack(Code::WriteIoSettings) << QString::fromUtf8("Parametry wejść-wyjść zapisane")
+    QTest::newRow("ack sensor write")
+        << ack(Code::WriteSensorSettings)
+        << QString::fromUtf8("Parametry wejść tensometrycznych zapisane")
+        << "Parameters sensor saved";
+    QTest::newRow("ack io write") << ack(Code::WriteIoSettings)
+                                  << QString::fromUtf8("Parametry wejść-wyjść zapisane")
                                   << "Parameters input-output saved";
-    QTest::newRow("ack sensor factory") << ack(Code::FactorySensorSettings)
-                                        << QString::fromUtf8("Ustawienia domyslne czujników siły przywrócone")
-                                        << "The default setting of sensors restored";
-    QTest::newRow("ack io factory") << ack(Code::FactoryIoSettings)
-                                    << QString::fromUtf8("Ustawienia domyslne wejść-wyjść przywrócone")
-                                    << "Setting the default input-output restored";
+    QTest::newRow("ack sensor factory")
+        << ack(Code::FactorySensorSettings)
+        << QString::fromUtf8("Ustawienia domyslne czujników siły przywrócone")
+        << "The default setting of sensors restored";
+    QTest::newRow("ack io factory")
+        << ack(Code::FactoryIoSettings)
+        << QString::fromUtf8("Ustawienia domyslne wejść-wyjść przywrócone")
+        << "Setting the default input-output restored";
     QTest::newRow("zero input: no text") << ack(Code::ZeroInput1) << QString() << QString();
-    QTest::newRow("not answered") << Words([] { return SessionPresenter::notAnsweredText(Code::TareSum); })
-                                  << QString::fromUtf8("Moduł nie odpowiedział na polecenie")
+    QTest::newRow("not answered") << Words([] {
+        return SessionPresenter::notAnsweredText(Code::TareSum);
+    }) << QString::fromUtf8("Moduł nie odpowiedział na polecenie")
                                   << "The module did not answer the command";
 }
 

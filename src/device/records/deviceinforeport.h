@@ -13,8 +13,8 @@ struct DeviceInfoReport {
     static constexpr int IdentificationEnd = 62; // exclusive
     static constexpr int AnalogOutVariantOffset = 62;
 
-    float version = 0.0f;       // single precision, byte 1 x 0.01
-    QByteArray identification;  // 8-bit characters
+    float version = 0.0f;      // single precision, byte 1 x 0.01
+    QByteArray identification; // 8-bit characters
     quint8 AnalogOutVariant = 0;
 
     static DeviceInfoReport decode(const QByteArray &payload);

@@ -3,17 +3,22 @@
 #include "littleendian.h"
 #include "reportpayload.h"
 
-namespace {
+namespace
+{
 enum Offset { Bits = 1, SumAt = 2, MinAt = 6, MaxAt = 10, Input1At = 14, AnalogOutAt = 30 };
 }
 
 float LiveValues::input(int k) const
 {
     switch (k) {
-    case 1: return Input1;
-    case 2: return Input2;
-    case 3: return Input3;
-    case 4: return Input4;
+    case 1:
+        return Input1;
+    case 2:
+        return Input2;
+    case 3:
+        return Input3;
+    case 4:
+        return Input4;
     }
     return 0.0f;
 }

@@ -4,15 +4,30 @@
 #include "protocolcodes.h"
 #include "reportpayload.h"
 
-namespace {
+namespace
+{
 enum Offset {
-    Mode = 1, Source = 2, Reversed = 3, AnalogMin = 4, AnalogMax = 8,
-    Baud = 38, Address = 39,
+    Mode = 1,
+    Source = 2,
+    Reversed = 3,
+    AnalogMin = 4,
+    AnalogMax = 8,
+    Baud = 38,
+    Address = 39,
     CommandParity = 40,
-    ReportFactorVoltage = 40, ReportFactorCurrent = 44, ReportParity = 48,
+    ReportFactorVoltage = 40,
+    ReportFactorCurrent = 44,
+    ReportParity = 48,
 };
-enum RuleField { Combination = 0, Compare1 = 1, Compare2 = 2, State = 3, RuleSource = 4,
-                 Value1 = 5, Value2 = 9 };
+enum RuleField {
+    Combination = 0,
+    Compare1 = 1,
+    Compare2 = 2,
+    State = 3,
+    RuleSource = 4,
+    Value1 = 5,
+    Value2 = 9
+};
 constexpr int RuleOffsets[2] = {OtherSettings::Out1Offset, OtherSettings::Out2Offset};
 
 // The part both directions share, offsets 1 to 39.

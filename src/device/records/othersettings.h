@@ -25,8 +25,8 @@ struct OutputRule {
     quint8 combination = 0; // 0 "---", 1 AND, 2 OR
     quint8 comparison1 = 0; // 0 "<", 1 ">"
     quint8 comparison2 = 0;
-    quint8 state = 0;       // 0 inactive, 1 active
-    quint8 source = 0;      // 0 inactive, 1..4 input, 5 sum
+    quint8 state = 0;  // 0 inactive, 1 active
+    quint8 source = 0; // 0 inactive, 1..4 input, 5 sum
     float value1 = 0.0f;
     float value2 = 0.0f;
 };

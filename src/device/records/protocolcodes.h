@@ -4,7 +4,8 @@
 
 // Codes of the module's command/answer scheme. Most answers repeat the code
 // of the command they answer.
-namespace Code {
+namespace Code
+{
 constexpr quint8 DeviceInfo = 0x00;
 constexpr quint8 Poll = 0x01; // answered by a measurement frame with the same code
 constexpr quint8 ReadSensorSettings = 0x02;

@@ -3,7 +3,8 @@
 #include "littleendian.h"
 #include "reportpayload.h"
 
-namespace {
+namespace
+{
 enum Offset { FilterLevel = 53, Speed = 54, Unit = 55, ActiveInputs = 56, SumOffset = 57 };
 enum BlockField { Reserved = 0, Capacity = 4, RatedOutput = 8, Sign = 12 };
 } // namespace
