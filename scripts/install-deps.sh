@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config make
+  clang-format # the tests check the committed formatting
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqcustomplot-dev libhidapi-dev libudev-dev qt6-svg-dev
   libmosquitto-dev mosquitto openssl # --publish's client library; the tests' broker and certificates
