@@ -128,6 +128,7 @@ private slots:
     void startUpGoesOnAfterARefusedLanguage();
     void runTimeTextsResetOnlyWhereTheStoreHasARow_data();
     void runTimeTextsResetOnlyWhereTheStoreHasARow();
+    void sensorPageWordsItsLabelsAfterASwitch();
     void connectionTextFollowsTheLanguage();
     void statusFieldsGetIdleTextAndKeepTheirColour_data();
     void statusFieldsGetIdleTextAndKeepTheirColour();
@@ -331,10 +332,6 @@ void TestLanguage::runTimeTextsResetOnlyWhereTheStoreHasARow_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("polish");
     QTest::newRow("acknowledgement") << "Label_Status" << QString() << "...";
-    QTest::newRow("frequency") << "Label_MesFreq" << QString() << "0";
-    QTest::newRow("sum formula") << "Lab_SummaryValInfo"
-                                 << "Summary value of sensors"
-                                 << "Wartosc sumaryczna";
     QTest::newRow("output range") << "Label_VoutMin"
                                   << "Output = 0V for value:"
                                   << "Wyjście = 0 dla wartości:";
@@ -360,6 +357,36 @@ void TestLanguage::runTimeTextsResetOnlyWhereTheStoreHasARow()
     QCOMPARE(label->text(), english.isNull() ? runTime : english);
     choose(0);
     QCOMPARE(label->text(), polish.isNull() ? runTime : polish);
+}
+
+// The switch puts the layout's captions over the frequency and the sum
+// formula; the page words them again at once, the formula as the module
+// last reported it (an unsaved choice of active inputs changes only the
+// frequency).
+void TestLanguage::sensorPageWordsItsLabelsAfterASwitch()
+{
+    auto *formula = control<QLabel>("Lab_SummaryValInfo");
+    auto *frequency = control<QLabel>("Label_MesFreq");
+    const QString all = "Czujnik 1 + Czujnik 2 + Czujnik 3 + Czujnik 4 + Offset";
+    QCOMPARE(formula->text(), all); // the module reports all four inputs
+    QCOMPARE(frequency->text(), QString("4,9 Hz"));
+
+    choose(1);
+    QCOMPARE(formula->text(), QString("Sensor 1 + Sensor 2 + Sensor 3 + Sensor 4 + Offset"));
+    QCOMPARE(frequency->text(), QString("4,9 Hz"));
+    choose(0);
+    QCOMPARE(formula->text(), all);
+    QCOMPARE(frequency->text(), QString("4,9 Hz"));
+
+    auto *inputs = control<QComboBox>("Cb_SelTens");
+    inputs->setCurrentIndex(1);
+    emit inputs->activated(1);
+    choose(1);
+    QCOMPARE(formula->text(), QString("Sensor 1 + Sensor 2 + Sensor 3 + Sensor 4 + Offset"));
+    QCOMPARE(frequency->text(), QString("9,8 Hz"));
+    choose(0);
+    QCOMPARE(formula->text(), all);
+    QCOMPARE(frequency->text(), QString("9,8 Hz"));
 }
 
 // The connection field is worded again at once, identity and state alike,

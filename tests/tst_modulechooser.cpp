@@ -18,6 +18,7 @@ namespace
 {
 const QString First = QStringLiteral("KLV57 simulator (sim:klv57)");
 const QString Second = QStringLiteral("KLV57 simulator 2 (sim:klv57-2)");
+constexpr int ClosedTextRole = Qt::UserRole + 1; // what the closed chooser shows
 } // namespace
 
 class TestModuleChooser : public QObject
@@ -28,6 +29,7 @@ private slots:
     void cleanup();
     void hiddenWithOneModule();
     void switchesAndIsRememberedAcrossARestart();
+    void rememberedModuleAwayIsSaid();
 
 private:
     // A program run: a session over `modules` numbered modules and its window.
@@ -91,6 +93,11 @@ void TestModuleChooser::switchesAndIsRememberedAcrossARestart()
     QCOMPARE(chooser->currentIndex(), 0);
     QCOMPARE(m_window->windowTitle(), "KLV57  ver.: 1.10 - " + First);
     QCOMPARE(status->toolTip(), QString::fromUtf8("Moduł: ") + First);
+    QCOMPARE(chooser->toolTip(), First);
+    // The closed box has room for a few characters: what tells them apart first.
+    QCOMPARE(chooser->itemData(0, ClosedTextRole).toString(), QString("SIM-0001 KLV57 simulator"));
+    QCOMPARE(chooser->itemData(1, ClosedTextRole).toString(),
+             QString("SIM-0002 KLV57 simulator 2"));
 
     chooser->setCurrentIndex(1);
     emit chooser->activated(1);
@@ -132,6 +139,39 @@ void TestModuleChooser::switchesAndIsRememberedAcrossARestart()
     QTRY_COMPARE(chooser->currentIndex(), 1);
     QCOMPARE(m_window->windowTitle(), "KLV57  ver.: 1.10 - " + Second);
     QVERIFY(m_rig->backend.device("sim:klv57")->written().size() <= 1); // asked who it is, no more
+}
+
+// Remembered from an earlier run and not plugged in: another module is
+// driven meanwhile, and the window says so; the remembered one is taken
+// once it is plugged in.
+void TestModuleChooser::rememberedModuleAwayIsSaid()
+{
+    QVERIFY(writeChosenModule(m_settingsDir.filePath("config.ini"), "SIM-0002"));
+    startProgram(1);
+    auto *chooser = find<QComboBox>("ModuleChooser");
+    auto *status = find<QLineEdit>("ConnectionStatus");
+    QVERIFY(m_rig->waitForStartUp(*m_rig->backend.device("sim:klv57")));
+    QTRY_VERIFY(chooser->isVisibleTo(m_window.get()));
+    QCOMPARE(chooser->count(), 1);
+    QCOMPARE(chooser->itemText(0), First);
+    QCOMPARE(chooser->currentIndex(), 0);
+    const QString polish =
+        QString::fromUtf8("Oczekiwanie na wybrany moduł: SIM-0002\nTymczasem sterowany: ") + First;
+    QCOMPARE(chooser->toolTip(), polish);
+    QCOMPARE(status->toolTip(), polish);
+    QCOMPARE(m_window->windowTitle(), "KLV57  ver.: 1.10 - " + First);
+
+    auto *language = find<QComboBox>("siLangCombo1");
+    language->setCurrentIndex(1);
+    emit language->activated(1);
+    QCOMPARE(chooser->toolTip(),
+             "Waiting for the chosen module: SIM-0002\nDriven meanwhile: " + First);
+
+    m_rig->backend.plug(SimulatedBackend::numberedModule(2));
+    QVERIFY(m_rig->waitForStartUp(*m_rig->backend.device("sim:klv57-2")));
+    QTRY_COMPARE(chooser->currentIndex(), 1);
+    QCOMPARE(chooser->toolTip(), Second);
+    QCOMPARE(status->toolTip(), "Module: " + Second);
 }
 
 int main(int argc, char *argv[])

@@ -27,6 +27,8 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -36,6 +38,37 @@ namespace
 {
 constexpr int SettingsPageIndex = 3;
 constexpr int MemoryCardPageIndex = 2;
+
+// The module chooser's item role of what the closed box shows.
+constexpr int ClosedTextRole = Qt::UserRole + 1;
+
+// The closed module chooser is narrow: it shows an entry's closed text
+// (what tells modules apart first), the open list the whole entries.
+class ClosedChooserPainter : public QObject
+{
+public:
+    explicit ClosedChooserPainter(QComboBox *chooser) : QObject(chooser), m_chooser(chooser) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_chooser || event->type() != QEvent::Paint)
+            return false;
+        QStylePainter painter(m_chooser);
+        QStyleOptionComboBox option;
+        option.initFrom(m_chooser);
+        option.editable = false;
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        const QString closed = m_chooser->currentData(ClosedTextRole).toString();
+        option.currentText = closed.isEmpty() ? m_chooser->currentText() : closed;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+
+private:
+    QComboBox *m_chooser;
+};
 
 // Each page is a form of its own, filling its tab.
 void hostPage(QWidget *tab, QWidget *page)
@@ -74,7 +107,10 @@ MainWindow::MainWindow(ModuleSession &session, const QString &settingsPath, QWid
     connect(&m_presenter, &SessionPresenter::statusShown, ui->Label_Status, &QLabel::setText);
     connect(&m_presenter, &SessionPresenter::modulesShown, this, &MainWindow::showModules);
     connect(&m_presenter, &SessionPresenter::moduleShown, this, &MainWindow::showModuleInTitle);
+    connect(&m_presenter, &SessionPresenter::chooserHintShown, ui->ModuleChooser,
+            &QComboBox::setToolTip);
     connect(ui->ModuleChooser, &QComboBox::activated, this, &MainWindow::chooseModule);
+    ui->ModuleChooser->installEventFilter(new ClosedChooserPainter(ui->ModuleChooser));
     m_session.nameEveryModule();
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &MainWindow::onPageChanged);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &MainWindow::showAbout);
@@ -230,6 +266,7 @@ void MainWindow::applyChosenLanguage()
     m_languageSwitch.setActiveLanguage(ui->siLangCombo1->currentIndex() + 1);
     m_qtTranslations.setLanguage(ActiveLanguage()); // without its file Qt's dialogs stay English
     m_chartPage->applyLanguage(); // the legend is drawn by the chart, out of the store's reach
+    m_sensorSettingsPage->applyLanguage(); // the switch put layout captions over its run-time texts
     applyLanguageToWindows();
     m_presenter.present(); // the connection field is worded at run time
 }
@@ -247,14 +284,16 @@ void MainWindow::showConnectionText(const QString &text)
     ui->ConnectionStatus->setCursorPosition(0); // show the start of a long identity
 }
 
-void MainWindow::showModules(const QStringList &texts, const QStringList &nodes, int driven)
+void MainWindow::showModules(const QStringList &texts, const QStringList &closedTexts,
+                             const QStringList &nodes, int driven)
 {
     QComboBox *chooser = ui->ModuleChooser;
     chooser->clear();
-    for (int i = 0; i < texts.size(); ++i)
+    for (int i = 0; i < texts.size(); ++i) {
         chooser->addItem(texts[i], nodes.value(i));
-    chooser->setCurrentIndex(driven);
-    chooser->setToolTip(chooser->currentText());
+        chooser->setItemData(i, closedTexts.value(i), ClosedTextRole);
+    }
+    chooser->setCurrentIndex(driven); // its tooltip is the presenter's
     // The entries name node and holder: the list may be wider than the box.
     chooser->view()->setMinimumWidth(chooser->view()->sizeHintForColumn(0) + 8);
     chooser->setVisible(!texts.isEmpty());

@@ -73,7 +73,8 @@ private:
     ProgramPreferences preferences() const;
     void showConnectionStatus(const QString &text, bool active);
     void showConnectionText(const QString &text);
-    void showModules(const QStringList &texts, const QStringList &nodes, int driven);
+    void showModules(const QStringList &texts, const QStringList &closedTexts,
+                     const QStringList &nodes, int driven);
     void showModuleInTitle(const QString &module);
 
     std::unique_ptr<Ui::MainWindow> ui;

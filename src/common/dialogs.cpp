@@ -16,6 +16,8 @@ QMessageBox::StandardButton show(QWidget *parent, const Message &message)
     if (messageResponder)
         return messageResponder(message);
     QMessageBox box(message.icon, message.caption, message.text, message.buttons, parent);
+    if (message.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(message.defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
 

@@ -19,6 +19,8 @@ struct Message {
     QString caption;
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    // The button Enter presses; NoButton leaves the choice to Qt.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 using MessageResponder = std::function<QMessageBox::StandardButton(const Message &)>;

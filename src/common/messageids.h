@@ -43,6 +43,9 @@ inline constexpr char KLV_CalibWriteQuestion[] = "KLV_CalibWriteQuestion";
 inline constexpr char KLV_CalibSent[] = "KLV_CalibSent";
 inline constexpr char KLV_CalibStored[] = "KLV_CalibStored";
 inline constexpr char KLV_CalibModuleGone[] = "KLV_CalibModuleGone";
+inline constexpr char KLV_FactoryCaption[] = "KLV_FactoryCaption";
+inline constexpr char KLV_FactorySensorQuestion[] = "KLV_FactorySensorQuestion";
+inline constexpr char KLV_FactoryIoQuestion[] = "KLV_FactoryIoQuestion";
 inline constexpr char KLV_LanguageFileSkipped[] = "KLV_LanguageFileSkipped";
 inline constexpr char KLV_LanguageFileSkippedWhole[] = "KLV_LanguageFileSkippedWhole";
 inline constexpr char KLV_LanguageNotUtf8[] = "KLV_LanguageNotUtf8";
@@ -62,6 +65,7 @@ inline constexpr char KLV_ModuleInUseWait[] = "KLV_ModuleInUseWait";
 inline constexpr char KLV_ModuleHeld[] = "KLV_ModuleHeld";
 inline constexpr char KLV_ModuleShown[] = "KLV_ModuleShown";
 inline constexpr char KLV_ModuleAwaited[] = "KLV_ModuleAwaited";
+inline constexpr char KLV_ModuleDrivenMeanwhile[] = "KLV_ModuleDrivenMeanwhile";
 
 inline constexpr char IDS_44[] = "IDS_44";
 inline constexpr char IDS_45[] = "IDS_45";

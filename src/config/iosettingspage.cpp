@@ -85,6 +85,13 @@ IoSettingsPage::IoSettingsPage(ModuleSession &session, QWidget *parent)
         Dialogs::show(this, {QMessageBox::Warning, QStringLiteral("Warning"),
                              GetTextOrDefault(Msg::KLV_SettingsNotAcknowledged), QMessageBox::Ok});
     });
+    connect(&m_session, &ModuleSession::reportedSettingsChanged, this, &IoSettingsPage::enableSave);
+    enableSave();
+}
+
+void IoSettingsPage::enableSave()
+{
+    ui->Btn_SaveOtherSettings->setEnabled(m_session.reportedIoSettings().has_value());
 }
 
 IoSettingsPage::~IoSettingsPage() = default;
@@ -180,6 +187,10 @@ std::optional<OtherSettings> IoSettingsPage::collect()
 
 void IoSettingsPage::saveIoSettings()
 {
+    // Before the module's report the controls hold the layout's
+    // placeholders, which pass every check: they would switch outputs off.
+    if (!m_session.reportedIoSettings())
+        return;
     const std::optional<OtherSettings> settings = collect();
     if (!settings) {
         // The caption is the same in both languages.
@@ -198,6 +209,12 @@ void IoSettingsPage::readIoSettings()
 
 void IoSettingsPage::restoreFactoryIoSettings()
 {
+    // It replaces every output setting: only on an explicit Yes.
+    if (Dialogs::show(this, {QMessageBox::Question, GetTextOrDefault(Msg::KLV_FactoryCaption),
+                             GetTextOrDefault(Msg::KLV_FactoryIoQuestion),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) !=
+        QMessageBox::Yes)
+        return;
     m_session.sendCommand(Code::FactoryIoSettings);
 }
 

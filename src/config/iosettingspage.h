@@ -78,6 +78,9 @@ private:
 
     void refreshOutput(const OutputControls &out);
     int decimalPlaces() const;
+    // Save only while the page holds what the module reported since this
+    // connection (and since any unanswered write).
+    void enableSave();
 
     std::unique_ptr<Ui::IoSettingsPage> ui;
     ModuleSession &m_session;

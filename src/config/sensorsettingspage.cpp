@@ -77,6 +77,14 @@ SensorSettingsPage::SensorSettingsPage(ModuleSession &session, QWidget *parent)
             &SensorSettingsPage::onWriteAcknowledged);
     connect(&protocol, &DeviceProtocol::commandNotAnswered, this,
             &SensorSettingsPage::onNotAnswered);
+    connect(&m_session, &ModuleSession::reportedSettingsChanged, this,
+            &SensorSettingsPage::enableSave);
+    enableSave();
+}
+
+void SensorSettingsPage::enableSave()
+{
+    ui->Btn_SetTensSettings->setEnabled(m_session.reportedSensorSettings().has_value());
 }
 
 SensorSettingsPage::~SensorSettingsPage() = default;
@@ -170,6 +178,9 @@ bool SensorSettingsPage::writeRatedOutput(const TensSettings &reported, int inpu
 
 void SensorSettingsPage::saveSensorSettings()
 {
+    // Before the module's report the fields hold the layout's placeholders.
+    if (!m_session.reportedSensorSettings())
+        return;
     const std::optional<TensSettings> settings = collect();
     if (!settings) {
         Dialogs::show(this, {QMessageBox::Warning, GetTextOrDefault(Msg::IDS_68),
@@ -200,6 +211,12 @@ void SensorSettingsPage::readSensorSettings()
 
 void SensorSettingsPage::restoreFactorySensorSettings()
 {
+    // It replaces calibrated values: only on an explicit Yes.
+    if (Dialogs::show(this, {QMessageBox::Question, GetTextOrDefault(Msg::KLV_FactoryCaption),
+                             GetTextOrDefault(Msg::KLV_FactorySensorQuestion),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) !=
+        QMessageBox::Yes)
+        return;
     sendCommand(Code::FactorySensorSettings);
 }
 
@@ -277,8 +294,21 @@ void SensorSettingsPage::refreshSumFormula()
 {
     const int index = ui->Cb_SelTens->currentIndex();
     if (index >= 0 && index < ActiveInputChoices)
+        m_formulaIndex = index;
+    showSumFormula();
+}
+
+void SensorSettingsPage::showSumFormula()
+{
+    if (m_formulaIndex >= 0 && m_formulaIndex < ActiveInputChoices)
         ui->Lab_SummaryValInfo->setText(
-            GetTextOrDefault(QString::fromLatin1(SumFormulaIds[index])));
+            GetTextOrDefault(QString::fromLatin1(SumFormulaIds[m_formulaIndex])));
+}
+
+void SensorSettingsPage::applyLanguage()
+{
+    refreshFrequency();
+    showSumFormula();
 }
 
 void SensorSettingsPage::fillFilterLevels()

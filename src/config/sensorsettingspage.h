@@ -49,6 +49,11 @@ public:
     // painted, when the check refuses: nothing is written.
     bool writeRatedOutput(const TensSettings &reported, int input, float ratedOutput);
 
+    // After a language switch, which puts the layout's captions back: the
+    // frequency and the sum formula of the last report again (the unit of
+    // the live values is the session's and needs nothing).
+    void applyLanguage();
+
     // Start-up: "0" to "99" in Cb_FiltLevel, the first one selected.
     void fillFilterLevels();
 
@@ -90,7 +95,13 @@ private:
         QPushButton *zero;
     };
 
+    // Takes the formula from Cb_SelTens (after a report or an acknowledged
+    // write); showSumFormula() words the one taken last.
     void refreshSumFormula();
+    void showSumFormula();
+    // Save only while the page holds what the module reported since this
+    // connection (and since any unanswered write).
+    void enableSave();
     void sendCommand(quint8 code);
     void onNotAnswered(quint8 code);
 
@@ -98,4 +109,5 @@ private:
     ModuleSession &m_session;
     SensorControls m_sensors[4];
     bool m_saveSent = false; // Save's write, not yet acknowledged
+    int m_formulaIndex = -1; // active inputs of the formula shown; -1: the layout's caption
 };

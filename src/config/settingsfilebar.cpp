@@ -113,6 +113,15 @@ SettingsFileBar::SettingsFileBar(const ModuleSession &session, SensorSettingsPag
             &SettingsFileBar::saveSettingsFile);
     connect(ui->Btn_LoadSettingsFile, &QPushButton::clicked, this,
             &SettingsFileBar::loadSettingsFile);
+    // What it saves is what the module reported since this connection.
+    connect(&m_session, &ModuleSession::reportedSettingsChanged, this,
+            &SettingsFileBar::enableSave);
+    enableSave();
+}
+
+void SettingsFileBar::enableSave()
+{
+    ui->Btn_SaveSettingsFile->setEnabled(m_reported.all().has_value());
 }
 
 SettingsFileBar::~SettingsFileBar() = default;

@@ -35,6 +35,7 @@ signals:
 
 private:
     void refuse(const QString &text);
+    void enableSave();
 
     std::unique_ptr<Ui::SettingsFileBar> ui;
     const ModuleSession &m_session;

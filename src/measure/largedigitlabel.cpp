@@ -73,16 +73,26 @@ int LargeDigitLabel::shownPixelSize()
         m_ratio = devicePixelRatioF();
     }
     const int full = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
-    const qreal room = contentsRect().width() - 2 * margin();
+    const qreal space = room();
     const QString shown = text();
     int size = full;
     qreal width = textWidth(shown, size);
     // Proportional first, then a pixel at a time: advances do not scale exactly.
-    if (width > room && width > 0)
-        size = std::max(1, int(size * room / width));
-    while (size > 1 && textWidth(shown, size) > room)
+    if (width > space && width > 0)
+        size = std::max(1, int(size * space / width));
+    while (size > 1 && textWidth(shown, size) > space)
         --size;
     return size;
+}
+
+qreal LargeDigitLabel::shownTextWidth()
+{
+    return textWidth(text(), shownPixelSize());
+}
+
+qreal LargeDigitLabel::room() const
+{
+    return contentsRect().width() - 2 * margin();
 }
 
 void LargeDigitLabel::paintEvent(QPaintEvent *)

@@ -4,13 +4,14 @@
 #include <QLabel>
 #include <QPixmap>
 
-// A label for digits beyond the raster engine's glyph cache (over 64 px):
-// there Qt fills every glyph's outline again at each paint, about a
-// millisecond per label and tick. This one renders each character once in
-// the label's font and colour and composes the text from those pictures.
-// Plain text on one line; alignment as QLabel's. A text wider than the
-// label is drawn in a smaller font until it fits whole: a reading with a
-// digit cut off would be a wrong reading. GUI thread only.
+// A label for live values. A text wider than the label is drawn in the
+// largest smaller font that fits it whole, for each value anew: a reading
+// with a digit cut off would be a wrong reading. Beyond the raster
+// engine's glyph cache (over 64 px) Qt fills every glyph's outline again at
+// each paint, about a millisecond per label and tick; this label renders
+// each character once in its font and colour and composes the text from
+// those pictures. Plain text on one line; alignment as QLabel's. GUI thread
+// only.
 class LargeDigitLabel : public QLabel
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
     // The pixel size the current text is drawn in: the font's own unless
     // the text would not fit.
     int shownPixelSize();
+    // The width of the current text in that size, and the room it has.
+    qreal shownTextWidth();
+    qreal room() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -25,13 +25,26 @@ ModuleSession::ModuleSession(HidBackend &backend, QObject *parent)
     connect(&m_protocol, &DeviceProtocol::identified, this, [this](const DeviceInfoReport &info) {
         m_link.setDrivenIdentity(info);
         m_identified = true;
-        m_sensors.reset();
-        m_io.reset();
+        forgetReported(true, true);
     });
+    // Every search for the module is a new connection: what an earlier one
+    // reported may not be what this module holds now.
+    connect(&m_link, &DeviceLink::connectionStateChanged, this,
+            [this] { forgetReported(true, true); });
     connect(&m_protocol, &DeviceProtocol::sensorSettingsReceived, this,
             &ModuleSession::onSensorSettings);
     connect(&m_protocol, &DeviceProtocol::ioSettingsReceived, this,
-            [this](const OtherSettings &settings) { m_io = settings; });
+            [this](const OtherSettings &settings) {
+                m_io = settings;
+                emit reportedSettingsChanged();
+            });
+    // Restored, the old report is stale until the read-back that follows.
+    connect(&m_protocol, &DeviceProtocol::acknowledged, this, [this](quint8 code) {
+        if (code == Code::FactorySensorSettings || code == Code::FactoryIoSettings)
+            forgetReportedAfter(code);
+    });
+    connect(&m_protocol, &DeviceProtocol::commandNotAnswered, this,
+            &ModuleSession::forgetReportedAfter);
     connect(&m_protocol, &DeviceProtocol::sensorSettingsWritten, this,
             &ModuleSession::onSensorSettingsWritten);
     connect(&m_protocol, &DeviceProtocol::exchangeIdle, this, &ModuleSession::idle);
@@ -55,9 +68,38 @@ void ModuleSession::writeSensorSettings(const TensSettings &settings)
     m_protocol.sendLongCommand(settings.encode(Code::WriteSensorSettings));
 }
 
+void ModuleSession::forgetReportedAfter(quint8 code)
+{
+    // Unanswered, a write or factory reset may or may not have taken effect.
+    switch (code) {
+    case Code::WriteSensorSettings:
+    case Code::FactorySensorSettings:
+        forgetReported(true, false);
+        break;
+    case Code::WriteIoSettings:
+    case Code::FactoryIoSettings:
+        forgetReported(false, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void ModuleSession::forgetReported(bool sensors, bool io)
+{
+    const bool held = (sensors && m_sensors) || (io && m_io);
+    if (sensors)
+        m_sensors.reset();
+    if (io)
+        m_io.reset();
+    if (held)
+        emit reportedSettingsChanged();
+}
+
 void ModuleSession::onSensorSettings(const TensSettings &settings)
 {
     m_sensors = settings;
+    emit reportedSettingsChanged();
     for (int k = 0; k < 4; ++k)
         m_display.SensorRange[k] = quint32(settings.sensors[k].ratedCapacityN);
     // An index that names no choice keeps the one before, as the page's list does.

@@ -48,8 +48,11 @@ public:
     // Polling outside the settings pages: gives up a wait that went on.
     void resumePolling() { m_protocol.resumePolling(); }
 
-    // What the module reported last; a new identity forgets the settings of
-    // the module before.
+    // What the module reported last. A settings record is held only while
+    // it is what the module holds as far as the program knows: reported
+    // since this connection, and not followed by a write or factory reset
+    // of that record that went unanswered or a factory reset not yet read
+    // back. Until then a page must not write that record.
     bool identified() const { return m_identified; }
     const DeviceInfoReport &identity() const { return m_protocol.deviceInfo(); }
     const std::optional<TensSettings> &reportedSensorSettings() const { return m_sensors; }
@@ -74,11 +77,17 @@ signals:
     void displayChanged();
     // The exchange is idle again.
     void idle();
+    // reportedSensorSettings() or reportedIoSettings() arrived or was
+    // forgotten.
+    void reportedSettingsChanged();
 
 private:
     void onSensorSettings(const TensSettings &settings);
     void onSensorSettingsWritten();
     void setUnit(quint8 unitIndex);
+    // The module may no longer hold what it reported after `code`.
+    void forgetReportedAfter(quint8 code);
+    void forgetReported(bool sensors, bool io);
 
     DeviceLink m_link;
     DeviceProtocol m_protocol;

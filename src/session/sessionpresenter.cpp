@@ -75,37 +75,69 @@ void SessionPresenter::presentModules()
 {
     const DeviceLink &link = m_session.link();
     const std::vector<ListedModule> &modules = link.modules();
-    QStringList texts, nodes;
+    QStringList texts, closedTexts, nodes;
     int driven = -1;
     const ListedModule *shown = nullptr;
     // Also a single module while the chosen one is away: else the way back
-    // to it would be a restart.
+    // to it would be a restart. And while the remembered one is away, to
+    // say that another one is driven meanwhile.
     const bool waiting = !link.drivenModule() && link.choice().strict && !modules.empty();
-    if (modules.size() > 1 || waiting) {
+    if (modules.size() > 1 || waiting || rememberedAway()) {
         for (const ListedModule &module : modules) {
             if (module.driven) {
                 driven = int(texts.size());
                 shown = &module;
             }
             texts << chooserText(module);
+            closedTexts << closedChooserText(module);
             nodes << module.info.path;
         }
     }
-    emit modulesShown(texts, nodes, driven);
+    emit modulesShown(texts, closedTexts, nodes, driven);
+    const QStringList waitingFor = waitingLines();
+    emit chooserHintShown(!waitingFor.isEmpty() ? waitingFor.join(QLatin1Char('\n'))
+                          : shown               ? chooserText(*shown)
+                                                : QString());
     emit moduleShown(shown ? moduleText(*shown) : QString());
     emit hintShown(hint());
 }
 
-QString SessionPresenter::hint() const
+bool SessionPresenter::rememberedAway() const
 {
-    QStringList lines;
+    const DeviceLink &link = m_session.link();
+    const ModuleChoice &choice = link.choice();
+    if (choice.strict || choice.wanted.trimmed().isEmpty() || !link.drivenModule())
+        return false;
+    for (const ListedModule &module : link.modules()) {
+        if (answersTo(module, choice.wanted))
+            return false;
+        // One that has not said who it is may be the remembered one.
+        if (!module.driven && !module.asked && !module.heldElsewhere)
+            return false;
+    }
+    return true;
+}
+
+QStringList SessionPresenter::waitingLines() const
+{
     const DeviceLink &link = m_session.link();
     const ListedModule *driven = link.drivenModule();
-    if (driven && link.modules().size() > 1)
-        lines << text(Msg::KLV_ModuleShown).arg(moduleText(*driven));
+    if (rememberedAway())
+        return {text(Msg::KLV_ModuleAwaited).arg(link.choice().wanted),
+                text(Msg::KLV_ModuleDrivenMeanwhile).arg(moduleText(*driven))};
     // Only the chosen module is driven: say which one the program waits for.
     if (!driven && link.choice().strict && link.accessProblem().kind == HidOpenProblem::Kind::None)
-        lines << text(Msg::KLV_ModuleAwaited).arg(link.choice().wanted);
+        return {text(Msg::KLV_ModuleAwaited).arg(link.choice().wanted)};
+    return {};
+}
+
+QString SessionPresenter::hint() const
+{
+    QStringList lines = waitingLines();
+    const DeviceLink &link = m_session.link();
+    const ListedModule *driven = link.drivenModule();
+    if (lines.isEmpty() && driven && link.modules().size() > 1)
+        lines << text(Msg::KLV_ModuleShown).arg(moduleText(*driven));
     const QString access = accessHint(m_session.link().accessProblem());
     if (!access.isEmpty())
         lines << access;
@@ -119,6 +151,21 @@ QString SessionPresenter::moduleText(const ListedModule &module)
     if (identification.isEmpty())
         return module.info.path;
     return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(identification), module.info.path);
+}
+
+QString SessionPresenter::closedChooserText(const ListedModule &module)
+{
+    QString distinct = module.info.serialNumber.trimmed();
+    if (distinct.isEmpty()) {
+        distinct = module.info.path;
+        if (distinct.startsWith(QLatin1String("/dev/")))
+            distinct.remove(0, 5);
+    }
+    const QByteArray identification =
+        module.identity ? module.identity->identification.trimmed() : QByteArray();
+    if (identification.isEmpty())
+        return distinct;
+    return distinct + QLatin1Char(' ') + QString::fromLatin1(identification);
 }
 
 QString SessionPresenter::chooserText(const ListedModule &module)

@@ -41,6 +41,10 @@ public:
     static QString moduleText(const ListedModule &module);
     // The chooser's entry: the module, and who holds it when another program does.
     static QString chooserText(const ListedModule &module);
+    // The closed chooser has room for a few characters: what tells modules
+    // apart for sure (the serial number, else the node) goes first, then
+    // the identification: "SIM-0002 KLV57 simulator 2".
+    static QString closedChooserText(const ListedModule &module);
 
 signals:
     // ConnectionStatus's text and colour.
@@ -51,10 +55,16 @@ signals:
     void hintShown(const QString &text);
     // Which module is driven, for the title; empty unless more than one is present.
     void moduleShown(const QString &text);
-    // The chooser's entries and their nodes, with the driven one's index
+    // The chooser's entries (chooserText), what the closed chooser shows of
+    // each (closedChooserText) and their nodes, with the driven one's index
     // (-1: none); no entries unless more than one module is present or the
-    // chosen one is away while another is there.
-    void modulesShown(const QStringList &texts, const QStringList &nodes, int driven);
+    // chosen one (or the one remembered from an earlier run) is away while
+    // another is there.
+    void modulesShown(const QStringList &texts, const QStringList &closedTexts,
+                      const QStringList &nodes, int driven);
+    // The chooser's tooltip: the module driven, or the one waited for and
+    // the one driven meanwhile.
+    void chooserHintShown(const QString &text);
     // Label_Status.
     void statusShown(const QString &text);
 
@@ -63,6 +73,11 @@ private:
     void onIdentified();
     void presentModules();
     QString hint() const;
+    // The module remembered from an earlier run is not among those present,
+    // and another is driven meanwhile.
+    bool rememberedAway() const;
+    // Which module is waited for and which is driven, one line each.
+    QStringList waitingLines() const;
 
     const ModuleSession &m_session;
     bool m_identityShown = false; // since the module connected

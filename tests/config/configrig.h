@@ -31,6 +31,8 @@ struct ConfigRig {
     std::unique_ptr<IoSettingsPage> io;
     std::unique_ptr<AnalogCalibrationDialog> calibration;
     QList<Dialogs::Message> messages;
+    // The answer to a question (a box with Yes and No).
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
 
     explicit ConfigRig(quint8 analogOutVariant = 0)
     {
@@ -45,7 +47,7 @@ struct ConfigRig {
         sensor->refreshFrequency();
         Dialogs::setMessageResponder([this](const Dialogs::Message &m) {
             messages << m;
-            return QMessageBox::Ok;
+            return m.buttons.testFlag(QMessageBox::Yes) ? answer : QMessageBox::Ok;
         });
     }
 
@@ -116,6 +118,16 @@ struct ConfigRig {
         }
         QTest::mouseClick(find<QPushButton>(page, saveButton), Qt::LeftButton);
         return fields;
+    }
+
+    // The messages that are not questions.
+    QList<Dialogs::Message> warnings() const
+    {
+        QList<Dialogs::Message> shown;
+        for (const Dialogs::Message &m : messages)
+            if (m.icon != QMessageBox::Question)
+                shown << m;
+        return shown;
     }
 
     // After a refused save: one warning box with this text and caption,

@@ -371,11 +371,15 @@ void TestIoSettings::writeRefused_data()
     QTest::newRow("disabled number fields are checked")
         << 2 << QStringList{"Out1_Number2=abc", "Out2_Number1="}
         << QStringList{"Out1_Number2", "Out2_Number1"} << "Parameters error"
-        << QStringList{"Out1_Number2=abc", "Out2_Number1=", "Out1_Number1=0,0"};
+        << QStringList{"Out1_Number2=abc", "Out2_Number1="};
     QTest::newRow("two bad in English")
         << 2 << QStringList{"Edit_AnalogMin=1,5,5", "Out2_Number2=x"}
         << QStringList{"Edit_AnalogMin", "Out2_Number2"} << "Parameters error"
         << QStringList{"Edit_AnalogMin=1,5,5"};
+    QTest::newRow("three bad, one in each group")
+        << 1 << QStringList{"Edit_AnalogMax=", "Out1_Number1=1..5", "Out2_Number2=2e8"}
+        << QStringList{"Edit_AnalogMax", "Out1_Number1", "Out2_Number2"} << "Błędne parametry"
+        << QStringList{"Edit_AnalogMax=", "Out1_Number1=1..5"};
 }
 
 void TestIoSettings::writeRefused()
@@ -387,7 +391,8 @@ void TestIoSettings::writeRefused()
     QLocale::setDefault(Polish);
     SetActiveLanguage(language);
 
-    ConfigRig rig; // not connected: the controls' start values
+    ConfigRig rig;
+    QVERIFY(rig.waitForStartUp()); // Save is offered only then
     QWidget *page = rig.io.get();
     const QList<QLineEdit *> fields = rig.trySave(page, edits, "Btn_SaveOtherSettings");
     QFETCH(QString, text);

@@ -261,43 +261,39 @@ void TestSensorSettings::inactiveGroupClick()
 // normal again, one warning, nothing sent.
 void TestSensorSettings::writeRefused_data()
 {
-    QTest::addColumn<bool>("connected");
     QTest::addColumn<int>("activeIndex");
     QTest::addColumn<QStringList>("edits"); // name=text
     QTest::addColumn<QStringList>("bad");
     QTest::addColumn<QStringList>("texts"); // name=text afterwards
 
-    QTest::newRow("start values") << false << -1 << QStringList()
-                                  << QStringList{"Edit_TRange1", "Edit_TRange2", "Edit_TRange3",
-                                                 "Edit_TRange4", "Edit_TSens1",  "Edit_TSens2",
-                                                 "Edit_TSens3",  "Edit_TSens4"}
-                                  << QStringList{"Edit_TSens1=0,0000", "Edit_TRange1=0",
-                                                 "Edit_SumOffset=0,0"};
     QTest::newRow("two bad fields")
-        << true << -1 << QStringList{"Edit_TRange3=12.5", "Edit_TSens2=-5"}
+        << -1 << QStringList{"Edit_TRange3=12.5", "Edit_TSens2=-5"}
         << QStringList{"Edit_TRange3", "Edit_TSens2"}
         << QStringList{"Edit_TRange3=12.5", "Edit_TSens2=-5,0000", "Edit_TSens1=2,0000"};
+    QTest::newRow("three bad fields, one in the sum group")
+        << -1 << QStringList{"Edit_TRange1=0", "Edit_TSens4=abc", "Edit_SumOffset=1e9"}
+        << QStringList{"Edit_TRange1", "Edit_TSens4", "Edit_SumOffset"}
+        << QStringList{"Edit_TRange1=0", "Edit_TSens4=abc"};
     QTest::newRow("disabled sensors still checked")
-        << true << 0 << QStringList{"Edit_TRange2=0", "Edit_TRange3=0", "Edit_TRange4=0"}
+        << 0 << QStringList{"Edit_TRange2=0", "Edit_TRange3=0", "Edit_TRange4=0"}
         << QStringList{"Edit_TRange2", "Edit_TRange3", "Edit_TRange4"} << QStringList();
     QTest::newRow("capacity one too many, empty offset")
-        << true << -1 << QStringList{"Edit_TRange1=100000001", "Edit_SumOffset="}
+        << -1 << QStringList{"Edit_TRange1=100000001", "Edit_SumOffset="}
         << QStringList{"Edit_TRange1", "Edit_SumOffset"}
         << QStringList{"Edit_TRange1=100000001", "Edit_SumOffset="};
 }
 
 void TestSensorSettings::writeRefused()
 {
-    QFETCH(bool, connected);
     QFETCH(int, activeIndex);
     QFETCH(QStringList, edits);
     QFETCH(QStringList, bad);
     QFETCH(QStringList, texts);
     QLocale::setDefault(Polish);
 
+    // Before the module's report Save is not offered at all (tst_settingsguards).
     ConfigRig rig;
-    if (connected)
-        QVERIFY(rig.waitForStartUp());
+    QVERIFY(rig.waitForStartUp());
     QWidget *page = rig.sensor.get();
     if (activeIndex >= 0) {
         auto *choice = rig.find<QComboBox>(page, "Cb_SelTens");

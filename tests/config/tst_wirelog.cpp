@@ -151,7 +151,7 @@ void TestWireLog::written()
             written << trimmedHex(w.bytes);
     }
     QCOMPARE(written, expected);
-    QVERIFY(rig.messages.isEmpty());
+    QVERIFY(rig.warnings().isEmpty()); // the factory settings ask first
 }
 
 QTEST_MAIN(TestWireLog)

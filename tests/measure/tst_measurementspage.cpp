@@ -7,6 +7,7 @@
 #include "livedisplaytick.h"
 #include "measurementspage.h"
 #include "programwindows.h"
+#include "sensorsettingspage.h"
 #include "simrig.h"
 
 #include <QAbstractButton>
@@ -69,6 +70,8 @@ private slots:
     void largeDigitsDrawLikeALabel();
     void longValueShrinksToFit_data();
     void longValueShrinksToFit();
+    void everyValueFieldFitsTheWidestValue_data();
+    void everyValueFieldFitsTheWidestValue();
 
 private:
     template <typename T = QWidget> T *page(const QString &name) { return find<T>(m_page, name); }
@@ -530,6 +533,90 @@ void TestMeasurementsPage::longValueShrinksToFit()
     const QImage image = label.grab().toImage();
     for (int y = 0; y < image.height(); ++y)
         QVERIFY(image.pixelColor(0, y).red() < 0x80);
+}
+
+void TestMeasurementsPage::everyValueFieldFitsTheWidestValue_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("sum");
+    const QChar group(0x00A0);
+    QTest::newRow("Polish") << QLocale(QLocale::Polish, QLocale::Poland) << 1
+                            << "-99" + QString(group) + "999" + QString(group) + "992,0000 kN";
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << 2
+                             << QString("-99,999,992.0000 kN");
+}
+
+// The widest a value gets: eight digits, four decimals, a minus sign and
+// the longest unit. Every field that shows a value draws all of it.
+void TestMeasurementsPage::everyValueFieldFitsTheWidestValue()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(int, language);
+    QFETCH(QString, sum);
+    waitForStartUp();
+    m_rig->session->displayTick().stop(); // only the values below
+    auto *selector = anywhere<QComboBox>("siLangCombo1");
+    selector->setCurrentIndex(language - 1);
+    emit selector->activated(language - 1);
+
+    const float widest = -99999992.0f; // the largest eight-digit single
+    LiveValues values;
+    values.Sum = values.Max = values.Min = widest;
+    values.Input1 = values.Input2 = values.Input3 = values.Input4 = widest;
+    values.AnalogOut = widest;
+    DisplayState state;
+    state.UnitSuffix = QStringLiteral(" kN");
+    state.ActiveInputs = 3;
+    state.AnalogUnitSuffix = QStringLiteral(" mA");
+    state.AnalogFullScale = 20.0f;
+    const LiveDisplay shown = liveDisplay(values, state, true, DisplayChoice::Sum, 4, locale);
+    QCOMPARE(*shown.sumText, sum);
+
+    auto *settingsPage = find<SensorSettingsPage>(&m_windows->form1, "SensorSettingsPage");
+    m_page->showLive(shown);
+    settingsPage->showLive(shown);
+    m_big->showLive(shown);
+    m_windows->form1.show();
+    m_big->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_windows->form1));
+    QVERIFY(QTest::qWaitForWindowExposed(m_big));
+
+    QStringList fields{"DisplaySum", "DisplayMax", "DisplayMin", "Lab_VoutVal"};
+    for (int k = 1; k <= 4; ++k)
+        fields << QStringLiteral("DisplayTens%1").arg(k)
+               << QStringLiteral("Label_ValTens%1").arg(k);
+    QList<QLabel *> labels;
+    for (const QString &name : fields)
+        labels << anywhere<QLabel>(name);
+    for (const char *name : {"LED_display", "DispMax", "DispMin"})
+        labels << find<QLabel>(m_big, QString::fromLatin1(name));
+
+    auto *tabs = anywhere<QTabWidget>("PageControl1");
+    for (QLabel *label : std::as_const(labels)) {
+        const QString name = label->objectName();
+        // On its page, as a user sees it.
+        tabs->setCurrentIndex(name.startsWith("Label_ValTens") ? 3 : 0);
+        anywhere<QTabWidget>("PageControl2")->setCurrentIndex(0);
+        auto *fitting = qobject_cast<LargeDigitLabel *>(label);
+        QVERIFY2(fitting, qPrintable(name));
+        QVERIFY2(label->text().contains("99"), qPrintable(name + ": " + label->text()));
+        QVERIFY2(fitting->shownTextWidth() <= fitting->room(),
+                 qPrintable(QStringLiteral("%1: %2 px of text in %3 px")
+                                .arg(name)
+                                .arg(fitting->shownTextWidth())
+                                .arg(fitting->room())));
+        // Ink on the left edge would mean a cut-off digit.
+        const QImage image = label->grab().toImage();
+        const QColor background = image.pixelColor(1, 1);
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor edge = image.pixelColor(0, y);
+            QVERIFY2(std::abs(edge.red() - background.red()) < 0x40 &&
+                         std::abs(edge.green() - background.green()) < 0x40 &&
+                         std::abs(edge.blue() - background.blue()) < 0x40,
+                     qPrintable(name));
+        }
+    }
 }
 
 QTEST_MAIN(TestMeasurementsPage)
