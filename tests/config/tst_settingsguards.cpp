@@ -55,8 +55,8 @@ void TestSettingsGuards::saveBeforeTheReadIsRefused()
     QVERIFY(rig.sim.waitForStartUp(*rig.module));
     QVERIFY(rig.sent(Code::WriteSensorSettings).isEmpty());
     QVERIFY(rig.sent(Code::WriteIoSettings).isEmpty());
-    QCOMPARE(rig.commands(), (QList<quint8>{Code::DeviceInfo, Code::ReadSensorSettings,
-                                            Code::ReadIoSettings}));
+    QCOMPARE(rig.commands(),
+             (QList<quint8>{Code::DeviceInfo, Code::ReadSensorSettings, Code::ReadIoSettings}));
     QVERIFY(rig.messages.isEmpty());
     for (QPushButton *save : {sensorSave, ioSave, fileSave})
         QVERIFY2(save->isEnabled(), qPrintable(save->objectName()));
@@ -77,11 +77,11 @@ void TestSettingsGuards::unacknowledgedWriteHoldsSaveUntilTheReadBack()
     SettingsFileBar fileBar(*rig.sim.session, *rig.sensor, *rig.io);
     QVERIFY(rig.waitForStartUp());
     QWidget *page = sensorPage ? static_cast<QWidget *>(rig.sensor.get()) : rig.io.get();
-    auto *save = rig.find<QPushButton>(
-        page, sensorPage ? "Btn_SetTensSettings" : "Btn_SaveOtherSettings");
-    auto *other = rig.find<QPushButton>(
-        sensorPage ? static_cast<QWidget *>(rig.io.get()) : rig.sensor.get(),
-        sensorPage ? "Btn_SaveOtherSettings" : "Btn_SetTensSettings");
+    auto *save =
+        rig.find<QPushButton>(page, sensorPage ? "Btn_SetTensSettings" : "Btn_SaveOtherSettings");
+    auto *other =
+        rig.find<QPushButton>(sensorPage ? static_cast<QWidget *>(rig.io.get()) : rig.sensor.get(),
+                              sensorPage ? "Btn_SaveOtherSettings" : "Btn_SetTensSettings");
     auto *fileSave = rig.find<QPushButton>(&fileBar, "Btn_SaveSettingsFile");
 
     rig.module->withholdAnswersTo(write);
@@ -160,8 +160,8 @@ void TestSettingsGuards::factoryAsksFirst_data()
     QTest::newRow("sensor, Polish, yes") << true << 1 << yes << captionPl << sensorPl;
     QTest::newRow("sensor, Polish, no") << true << 1 << no << captionPl << sensorPl;
     QTest::newRow("sensor, English, yes") << true << 2 << yes << captionEn << sensorEn;
-    QTest::newRow("sensor, closed") << true << 2 << int(QMessageBox::Escape) << captionEn
-                                    << sensorEn;
+    QTest::newRow("sensor, closed")
+        << true << 2 << int(QMessageBox::Escape) << captionEn << sensorEn;
     QTest::newRow("io, Polish, yes") << false << 1 << yes << captionPl << ioPl;
     QTest::newRow("io, English, no") << false << 2 << no << captionEn << ioEn;
 }
