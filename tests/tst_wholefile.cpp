@@ -12,7 +12,10 @@
 #include <QTest>
 
 #include <cerrno>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -51,6 +54,8 @@ private slots:
     void replaces_data();
     void replaces();
     void writesInPiecesAndCancels();
+    void inPlaceWhereTheDirectoryRefuses_data();
+    void inPlaceWhereTheDirectoryRefuses();
     void appendedLinesStayWhole();
     void appendTellsALastLineCutShort();
     void appendSeesTheFileGo();
@@ -141,6 +146,55 @@ void TestWholeFile::writesInPiecesAndCancels()
     QCOMPARE(contents(path), QByteArray("old\r\n")); // nothing shows before commit()
     QVERIFY(file.commit());
     QCOMPARE(contents(path), QByteArray("a\r\nb\r\n"));
+}
+
+void TestWholeFile::inPlaceWhereTheDirectoryRefuses_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<int>("errorCode");
+    QTest::newRow("written in place") << true << false << 0;
+    QTest::newRow("in place, full disk") << true << true << ENOSPC;
+    QTest::newRow("not allowed") << false << false << EACCES;
+}
+
+// A writable file in a directory that takes no new file (root's directory,
+// the file the user's): written over in place, its new length reserved
+// first, so a full disk still leaves it as it was. Root may write anywhere,
+// so the writer is a child process running as nobody.
+void TestWholeFile::inPlaceWhereTheDirectoryRefuses()
+{
+    QFETCH(bool, allowed);
+    QFETCH(bool, full);
+    QFETCH(int, errorCode);
+    if (::geteuid() != 0)
+        QSKIP("needs root, to write as another user");
+    SmallDisk disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.problem()));
+    constexpr uid_t Nobody = 65534;
+    const QString path = disk.filePath("config.ini");
+    const QByteArray old = "[Options]\r\nA=1\r\n";
+    QVERIFY(put(path, old));
+    QVERIFY(::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
+    if (full)
+        QVERIFY(disk.fill() > 0);
+    const QByteArray fresh(20 * 1024, 'n');
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(255);
+        int code = 0;
+        WholeFile::replace(path, fresh, nullptr, &code, allowed);
+        ::_exit(code);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), errorCode);
+    QCOMPARE(contents(path), errorCode == 0 ? fresh : old);
 }
 
 void TestWholeFile::appendedLinesStayWhole()
