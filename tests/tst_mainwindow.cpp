@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 class TestMainWindow : public QObject
@@ -35,7 +37,8 @@ private slots:
     void windowGoesOnWhileAWriteStalls();
     void defaultsWithoutASettingsFile();
     void storedSettingsReadAndWrittenBack();
-    void unwritableSettingsKeepTheWindowOpen();
+    void unwritableSettingsOfferAWayOut_data();
+    void unwritableSettingsOfferAWayOut();
     void noPermissionIsExplainedOnTheConnectionField();
     void moduleInUseNamesTheOtherProgram();
 
@@ -218,12 +221,24 @@ void TestMainWindow::storedSettingsReadAndWrittenBack()
     QCOMPARE(written.readString("Other", "x"), QString("1"));
 }
 
-void TestMainWindow::unwritableSettingsKeepTheWindowOpen()
+void TestMainWindow::unwritableSettingsOfferAWayOut_data()
 {
+    QTest::addColumn<QList<int>>("answers"); // the buttons pressed, box by box
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("cancel: the window stays") << QList<int>{QMessageBox::Cancel} << false;
+    QTest::newRow("close without saving") << QList<int>{QMessageBox::Close} << true;
+    QTest::newRow("retry, then close")
+        << QList<int>{QMessageBox::Retry, QMessageBox::Close} << true;
+}
+
+void TestMainWindow::unwritableSettingsOfferAWayOut()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, closes);
     QList<Dialogs::Message> shown;
     Dialogs::setMessageResponder([&](const Dialogs::Message &m) {
         shown << m;
-        return QMessageBox::Ok;
+        return QMessageBox::StandardButton(answers.value(shown.size() - 1, QMessageBox::Cancel));
     });
     QFile blocker(m_rig->settingsDir.filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -231,12 +246,25 @@ void TestMainWindow::unwritableSettingsKeepTheWindowOpen()
     const QString unwritable = blocker.fileName() + "/config.ini";
     MainWindow window(*m_rig->session, unwritable);
     window.show();
-    QVERIFY(!window.close());
-    QVERIFY(window.isVisible());
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].icon, QMessageBox::Critical);
-    QCOMPARE(shown[0].text,
-             QString("Unable to write to %1").arg(QDir::toNativeSeparators(unwritable)));
+    // Close ends the program from the window's close; asked directly here.
+    QCOMPARE(window.savePreferences(), closes);
+    QCOMPARE(shown.size(), answers.size());
+    for (const Dialogs::Message &m : shown) {
+        QCOMPARE(m.icon, QMessageBox::Critical);
+        QCOMPARE(m.buttons, QMessageBox::Retry | QMessageBox::Close | QMessageBox::Cancel);
+        // The path, the system's reason, and what the buttons do.
+        QVERIFY2(m.text.startsWith(QString("Unable to write to %1:\n%2\n")
+                                       .arg(QDir::toNativeSeparators(unwritable),
+                                            QString::fromLocal8Bit(std::strerror(ENOTDIR)))),
+                 qPrintable(m.text));
+        QVERIFY(m.text.endsWith(GetTextOrDefault("KLV_SettingsCloseWithoutSaving")));
+    }
+    if (!closes) {
+        shown.clear();
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(shown.size(), 1);
+    }
 }
 
 void TestMainWindow::noPermissionIsExplainedOnTheConnectionField()

@@ -51,6 +51,7 @@ private slots:
     void writeRefusesLineBreaks();
     void writeFailure_data();
     void writeFailure();
+    void severalKeysInOneReplacement();
 
 private:
     QString path() const { return m_dir.filePath(QStringLiteral("config.ini")); }
@@ -273,6 +274,20 @@ void TestProfileFile::writeFailure()
     ProfileFile file(m_dir.filePath(target));
     QVERIFY(!file.writeString(Options, QStringLiteral("Key"), QStringLiteral("v")));
     QCOMPARE(contents(m_dir.filePath(QStringLiteral("file"))), QByteArray("x"));
+}
+
+// Several keys as single writes would leave them, but all or none: a line
+// break in the last value leaves the file as it was.
+void TestProfileFile::severalKeysInOneReplacement()
+{
+    put(path(), "[Options]\r\nZeta=1\r\nA=old\r\n\r\n[Other]\r\nx=1\r\n");
+    ProfileFile file(path());
+    QVERIFY(file.writeStrings(Options, {{"A", "new"}, {"B", " b "}, {"Zeta", "z", true}}));
+    QCOMPARE(contents(path()),
+             QByteArray("[Options]\r\nA=new\r\nB=\" b \"\r\nZeta=z\r\n\r\n[Other]\r\nx=1\r\n"));
+    const QByteArray written = contents(path());
+    QVERIFY(!file.writeStrings(Options, {{"A", "newer"}, {"B", "a\nb"}}));
+    QCOMPARE(contents(path()), written);
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

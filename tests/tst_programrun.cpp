@@ -3,9 +3,11 @@
 // signal writes it and closes the recording file, and ends the program even
 // when config.ini cannot be written.
 #include "programcopy.h"
+#include "smalldisk.h"
 #include "textlines.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@ private slots:
     void recordsAndKeepsItsSettings_data();
     void recordsAndKeepsItsSettings();
     void endsOnSignalWithReadOnlySettings();
+    void fullDiskKeepsTheSettings();
     void exportsTheTranslationRows();
 };
 
@@ -169,6 +172,46 @@ void TestProgramRun::endsOnSignalWithReadOnlySettings()
     // The recording file was closed with every line complete.
     QVERIFY(recordedBytes(recording).endsWith("\r\n"));
     QCOMPARE(textLines(recording).value(0), QStringLiteral("Date;Time;No.;Canal 1;"));
+}
+
+// A full disk under config.ini at a termination signal: the file stays as
+// it was (not emptied), the reason goes to standard error, exit status 1.
+void TestProgramRun::fullDiskKeepsTheSettings()
+{
+    SmallDisk disk(QFileInfo(QStringLiteral(KLV57_BINARY)).size() + 512 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.problem()));
+    QTemporaryDir elsewhere; // the recording, which shows the program runs, has room
+    QVERIFY(elsewhere.isValid());
+    const QString recording = elsewhere.filePath(QStringLiteral("pomiary.csv"));
+    const QByteArray settings =
+        "[Options]\r\nCheckbox_DataAcquistion=1\r\nFileName=" + recording.toUtf8() +
+        "\r\n[Other]\r\nkept=1\r\n";
+    const QString program = copyProgram(disk.path(), settings);
+    QVERIFY(!program.isEmpty());
+    QVERIFY(disk.fill() > 0);
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("HOME"), elsewhere.path());
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(elsewhere.path());
+    run.start(program, {QStringLiteral("--simulate")});
+    QVERIFY(run.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(textLines(recording).size() > 5, 20000);
+    ::kill(pid_t(run.processId()), SIGTERM);
+    QVERIFY2(run.waitForFinished(EndCapMs), "still running after SIGTERM");
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    const QString errors = QString::fromLocal8Bit(run.readAllStandardError());
+    QVERIFY2(run.exitCode() == 1, qPrintable(errors));
+    const QString configPath = disk.filePath(QStringLiteral("config.ini"));
+    QVERIFY2(errors.contains(
+                 QStringLiteral("Unable to write to %1: No space left on device").arg(configPath)),
+             qPrintable(errors));
+    QCOMPARE(recordedBytes(configPath), settings);
+    QVERIFY(recordedBytes(recording).endsWith("\r\n"));
 }
 
 // --export-translation writes the rows and ends, with no window.

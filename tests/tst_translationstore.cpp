@@ -153,7 +153,7 @@ void TestTranslationStore::compiledStoreHasEverySection_data()
     QTest::newRow("fonts") << "stFonts" << 58;
     QTest::newRow("lists") << "stMultiLines" << 21;
     QTest::newRow("dialog words") << "stDlgsCaptions" << 15;
-    QTest::newRow("messages") << "stStrings" << 93;
+    QTest::newRow("messages") << "stStrings" << 101;
     QTest::newRow("other texts") << "stOtherStrings" << 52;
     QTest::newRow("locales") << "stLocales" << 0;
     QTest::newRow("collections") << "stCollections" << 4;
@@ -205,6 +205,10 @@ void TestTranslationStore::compiledStoreKeepsTextsExactly_data()
                              << "IDS_53"
                              << "Połączono z KLV57 ver.: "
                              << "Connected to KLV57 ver.:";
+    QTest::newRow("full disk") << "stStrings"
+                               << "KLV_ReasonNoSpace"
+                               << "Brak miejsca na urządzeniu"
+                               << "No space left on device";
     QTest::newRow("other text") << "stOtherStrings"
                                 << "SaveDialog.Filter"
                                 << "CSV|*.csv|TXT|*.txt"

@@ -3,9 +3,9 @@
 #include "messageids.h"
 #include "messagetable.h"
 #include "translationstore.h"
+#include "wholefile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 QVector<LanguageFileRefusal> installLanguageFiles(const QStringList &directories)
 {
@@ -53,11 +53,5 @@ QString languageFileRefusalText(const LanguageFileRefusal &refused)
 
 bool exportTranslationFile(const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(exportTranslation(TranslationStore::mainWindow())) >= 0 && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return WholeFile::replace(path, exportTranslation(TranslationStore::mainWindow()), error);
 }

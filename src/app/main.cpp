@@ -69,8 +69,11 @@ int main(int argc, char *argv[])
         //    request from the window keeps its box and stays open instead.
         TerminationSignals terminationSignals;
         QObject::connect(&terminationSignals, &TerminationSignals::received, [&] {
+            // Armed before saving: a huge config.ini or a stalled disk is
+            // inside the two seconds too, and ending by it means not saved.
+            TerminationSignals::endProcessWithin(std::chrono::seconds(2), 1);
             const int code = windows.form1.saveForSignal() ? 0 : 1;
-            TerminationSignals::endProcessWithin(std::chrono::seconds(2), code);
+            TerminationSignals::settleEndStatus(code);
             QCoreApplication::exit(code); // not quit(): that asks the windows, which may refuse
         });
 

@@ -17,6 +17,7 @@
 #include "modulesession.h"
 #include "programinfo.h"
 #include "programsettings.h"
+#include "reasontext.h"
 #include "recordingpage.h"
 #include "sensorcalibrationwindow.h"
 #include "sensorsettingspage.h"
@@ -142,6 +143,7 @@ void MainWindow::createPages()
     hostPage(ui->TabSheet2, m_chartPage);
     m_recordingPage = new RecordingPage(m_session);
     hostPage(ui->TabSheet3, m_recordingPage);
+    connect(m_recordingPage, &RecordingPage::statusMessage, ui->Label_Status, &QLabel::setText);
 
     connect(m_recordingPage, &RecordingPage::recordingShown, this, [this](bool active) {
         setStatusField(ui->StatusBarAcquisition, active, GetTextOrDefault(Msg::IDS_111),
@@ -220,11 +222,25 @@ ProgramPreferences MainWindow::preferences() const
 
 bool MainWindow::savePreferences()
 {
-    if (writePreferencesAtClose(m_settingsFilePath, preferences()))
-        return true;
-    Dialogs::show(this, {QMessageBox::Critical, QCoreApplication::applicationName(),
-                         unableToWriteText(m_settingsFilePath), QMessageBox::Ok});
-    return false;
+    for (;;) {
+        QString reason;
+        int reasonCode = 0;
+        if (writePreferencesAtClose(m_settingsFilePath, preferences(), nullptr, &reason,
+                                    &reasonCode))
+            return true;
+        // The way out is always offered: a disk that stays full or a file
+        // that stays read-only must not keep the window from closing.
+        const QString text = unableToWriteText(m_settingsFilePath) + QStringLiteral(":\n") +
+                             reasonText(reasonCode, reason) + QStringLiteral("\n\n") +
+                             GetTextOrDefault(Msg::KLV_SettingsCloseWithoutSaving);
+        const QMessageBox::StandardButton answer =
+            Dialogs::show(this, {QMessageBox::Critical, QCoreApplication::applicationName(), text,
+                                 QMessageBox::Retry | QMessageBox::Close | QMessageBox::Cancel});
+        if (answer == QMessageBox::Close)
+            return true;
+        if (answer != QMessageBox::Retry)
+            return false;
+    }
 }
 
 bool MainWindow::saveForSignal()
@@ -241,7 +257,7 @@ bool MainWindow::saveForSignal()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!savePreferences()) { // the window stays open; the next close tries again
+    if (!savePreferences()) { // cancelled: the window stays open; the next close tries again
         event->ignore();
         return;
     }

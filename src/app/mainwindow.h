@@ -49,7 +49,9 @@ public:
     QString settingsFilePath() const { return m_settingsFilePath; }
 
     void startUp();
-    // Writes config.ini; false (after the error box) when a key could not be written.
+    // Writes config.ini at close. When it cannot be written, the error box
+    // names the reason and offers to close without saving (true), to try
+    // again, or to cancel (false: the window stays open).
     bool savePreferences();
     // A termination signal: config.ini written and the recording file closed
     // without a box, since nobody may be there to answer one; failures go to

@@ -1,7 +1,8 @@
 #include "profilefile.h"
 
+#include "wholefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace
 {
@@ -101,6 +102,31 @@ int digitValue(QChar c, int base)
     return -1;
 }
 
+// The key's line set to `value` (moved after every other line of its
+// section when `last`), or added with whatever is missing.
+void setKey(QByteArray &content, const QByteArray &eol, const QByteArray &section,
+            const QByteArray &key, const QString &value, bool last)
+{
+    const QByteArray keyLine = key + '=' + quotedIfNeeded(value);
+    KeyPlace place = findKey(content, section, key);
+    if (last && place.lineStart >= 0) {
+        const qsizetype newline = content.indexOf('\n', place.lineEnd);
+        content.remove(place.lineStart,
+                       (newline < 0 ? content.size() : newline + 1) - place.lineStart);
+        place = findKey(content, section, key);
+    }
+    if (place.lineStart >= 0) {
+        content.replace(place.lineStart, place.lineEnd - place.lineStart, keyLine);
+        return;
+    }
+    qsizetype at = place.sectionFound ? place.insertAt : content.size();
+    QByteArray added =
+        place.sectionFound ? keyLine + eol : '[' + section + ']' + eol + keyLine + eol;
+    if (at > 0 && content[at - 1] != '\n') // the last line had no line end
+        added.prepend(eol);
+    content.insert(at, added);
+}
+
 } // namespace
 
 QString ProfileFile::readString(const QString &section, const QString &key,
@@ -137,45 +163,25 @@ bool ProfileFile::writeStringLast(const QString &section, const QString &key,
 bool ProfileFile::write(const QString &section, const QString &key, const QString &value,
                         bool last) const
 {
-    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
-        m_errorString = QStringLiteral("the value holds a line break");
-        return false; // would split the line, and read back as something else
+    return writeStrings(section, {{key, value, last}});
+}
+
+bool ProfileFile::writeStrings(const QString &section, const QVector<KeyValue> &values) const
+{
+    m_errorCode = 0;
+    for (const KeyValue &kv : values) {
+        if (kv.value.contains(QLatin1Char('\n')) || kv.value.contains(QLatin1Char('\r'))) {
+            m_errorString = QStringLiteral("the value holds a line break");
+            return false; // would split the line, and read back as something else
+        }
     }
     QByteArray content = readAll(m_path);
     const QByteArray eol = lineEndOf(content);
-    const QByteArray keyLine = key.toUtf8() + '=' + quotedIfNeeded(value);
-    KeyPlace place = findKey(content, section.toUtf8(), key.toUtf8());
-    if (last && place.lineStart >= 0) {
-        const qsizetype newline = content.indexOf('\n', place.lineEnd);
-        content.remove(place.lineStart,
-                       (newline < 0 ? content.size() : newline + 1) - place.lineStart);
-        place = findKey(content, section.toUtf8(), key.toUtf8());
-    }
-    if (place.lineStart >= 0) {
-        content.replace(place.lineStart, place.lineEnd - place.lineStart, keyLine);
-    } else {
-        qsizetype at = place.sectionFound ? place.insertAt : content.size();
-        QByteArray added =
-            place.sectionFound ? keyLine + eol : '[' + section.toUtf8() + ']' + eol + keyLine + eol;
-        if (at > 0 && content[at - 1] != '\n') // the last line had no line end
-            added.prepend(eol);
-        content.insert(at, added);
-    }
-
-    QSaveFile file(m_path);
+    for (const KeyValue &kv : values)
+        setKey(content, eol, section.toUtf8(), kv.key.toUtf8(), kv.value, kv.last);
     // A directory that is not writable holding a writable config.ini (an
     // installation made so on purpose) can only be written in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        m_errorString = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        m_errorString = file.errorString();
-        return false;
-    }
-    return true;
+    return WholeFile::replace(m_path, content, &m_errorString, &m_errorCode, true);
 }
 
 bool ProfileFile::writeInteger(const QString &section, const QString &key, int value) const

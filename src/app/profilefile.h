@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -41,8 +42,18 @@ public:
     bool writeStringLast(const QString &section, const QString &key, const QString &value) const;
     bool writeInteger(const QString &section, const QString &key, int value) const;
     bool writeBoolean(const QString &section, const QString &key, bool value) const; // "1" / "0"
-    // Why the last write returned false, in the system's words.
+    // Several keys of one section in one replacement of the file, in their
+    // order: all of them are written or none.
+    struct KeyValue {
+        QString key;
+        QString value;
+        bool last = false; // as writeStringLast()
+    };
+    bool writeStrings(const QString &section, const QVector<KeyValue> &values) const;
+    // Why the last write returned false, in the system's words, and its
+    // errno (0 when the reason is not the system's).
     QString errorString() const { return m_errorString; }
+    int errorCode() const { return m_errorCode; }
 
     // Optional sign, then decimal digits, or "0x"/"0X"/"$" and up to 8 hex
     // digits (taken as 32 bits, so 0xFFFFFFFF is -1); nothing around them.
@@ -53,4 +64,5 @@ private:
 
     QString m_path;
     mutable QString m_errorString;
+    mutable int m_errorCode = 0;
 };

@@ -40,13 +40,14 @@ PreferenceValue readValue(const ProfileFile &file, const PreferenceKey &key)
     return number >= 0 && number < size ? number : -1;
 }
 
-bool writeValue(const ProfileFile &file, const PreferenceKey &key, const PreferenceValue &value)
+// As ProfileFile writes booleans and integers.
+QString valueText(const PreferenceValue &value)
 {
     if (const bool *flag = std::get_if<bool>(&value))
-        return file.writeBoolean(OptionsSection, keyName(key), *flag);
+        return *flag ? QStringLiteral("1") : QStringLiteral("0");
     if (const int *number = std::get_if<int>(&value))
-        return file.writeInteger(OptionsSection, keyName(key), *number);
-    return file.writeString(OptionsSection, keyName(key), std::get<QString>(value));
+        return QString::number(*number);
+    return std::get<QString>(value);
 }
 
 } // namespace
@@ -77,32 +78,29 @@ ProgramPreferences readPreferences(const QString &path)
 }
 
 bool writePreferencesAtClose(const QString &path, const ProgramPreferences &preferences,
-                             QString *failedKey, QString *reason)
+                             QString *failedKey, QString *reason, int *reasonCode)
 {
     const ProfileFile file(path);
-    makeDirectoryFor(path); // a failure shows as the first key that cannot be written
-    for (const PreferenceKey &key : OptionsKeys) {
-        if (!key.writtenAtClose)
-            continue;
-        if (!writeValue(file, key, preferenceValue(key, preferences))) {
-            if (failedKey)
-                *failedKey = keyName(key);
-            if (reason)
-                *reason = file.errorString();
-            return false;
-        }
-    }
+    makeDirectoryFor(path); // a failure shows as the write's own reason
+    QVector<ProfileFile::KeyValue> values;
+    for (const PreferenceKey &key : OptionsKeys)
+        if (key.writtenAtClose)
+            values.append({keyName(key), valueText(preferenceValue(key, preferences))});
     // The chosen module, written at once into a file that may have lacked
     // the keys above, stays after them.
     const QString chosen = file.readString(OptionsSection, ChosenModuleKey);
-    if (!chosen.isEmpty() && !file.writeStringLast(OptionsSection, ChosenModuleKey, chosen)) {
-        if (failedKey)
-            *failedKey = ChosenModuleKey;
-        if (reason)
-            *reason = file.errorString();
-        return false;
-    }
-    return true;
+    if (!chosen.isEmpty())
+        values.append({ChosenModuleKey, chosen, true});
+    // One replacement: a failure leaves the file as it was.
+    if (file.writeStrings(OptionsSection, values))
+        return true;
+    if (failedKey)
+        *failedKey = values.isEmpty() ? QString() : values.front().key;
+    if (reason)
+        *reason = file.errorString();
+    if (reasonCode)
+        *reasonCode = file.errorCode();
+    return false;
 }
 
 bool writeFileName(const QString &path, const QString &fileName)

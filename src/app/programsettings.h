@@ -84,11 +84,13 @@ QString chooseSettingsFilePath(const QString &programDir, const QString &userCon
 // is written back as -1.
 ProgramPreferences readPreferences(const QString &path);
 
-// Writes keys 1, 2 and 4 to 20 in order, creating the directory if needed.
-// Stops at the first key that cannot be written: the keys before it stay
-// written, `failedKey` names it, `reason` says why, and the result is false.
+// Writes keys 1, 2 and 4 to 20 in order, creating the directory if needed,
+// all in one replacement of the file: on failure the file is as it was,
+// `failedKey` names the first key, `reason` says why in the system's words
+// (`reasonCode` its errno, 0 when not the system's), and the result is false.
 bool writePreferencesAtClose(const QString &path, const ProgramPreferences &preferences,
-                             QString *failedKey = nullptr, QString *reason = nullptr);
+                             QString *failedKey = nullptr, QString *reason = nullptr,
+                             int *reasonCode = nullptr);
 
 // FileName, written at once when the user chooses a recording file.
 bool writeFileName(const QString &path, const QString &fileName);

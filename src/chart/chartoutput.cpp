@@ -1,10 +1,12 @@
 #include "chartoutput.h"
 
+#include "wholefile.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <qcustomplot.h>
 
@@ -126,38 +128,37 @@ bool writePdf(QCustomPlot &plot, QIODevice *out)
 
 std::optional<QString> savePicture(QCustomPlot &plot, const QString &fileName, PictureFormat format)
 {
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true); // a writable file in a directory that isn't
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    // Drawn into memory first, then written whole: the drawing devices
+    // neither check every write nor say the system's reason.
+    QBuffer drawn;
+    drawn.open(QIODevice::WriteOnly);
     QString reason;
     bool written = false;
     switch (format) {
     case PictureFormat::Bmp:
-        written = writeRaster(plot, &file, "bmp", &reason);
+        written = writeRaster(plot, &drawn, "bmp", &reason);
         break;
     case PictureFormat::Png:
-        written = writeRaster(plot, &file, "png", &reason);
+        written = writeRaster(plot, &drawn, "png", &reason);
         break;
     case PictureFormat::Svg:
-        written = writeSvg(plot, &file);
+        written = writeSvg(plot, &drawn);
         break;
     case PictureFormat::Pdf:
-        written = writePdf(plot, &file);
+        written = writePdf(plot, &drawn);
         break;
     case PictureFormat::Csv:
         break;
     }
-    if (!written || file.error() != QFileDevice::NoError) {
-        if (file.error() != QFileDevice::NoError)
-            reason = file.errorString();
-        else if (reason.isEmpty())
+    drawn.close();
+    if (!written) {
+        if (reason.isEmpty())
             reason = QStringLiteral("The picture could not be drawn.");
-        file.cancelWriting();
         return reason;
     }
-    if (!file.commit())
-        return file.errorString();
+    // A writable file in a directory that isn't is written in place.
+    if (!WholeFile::replace(fileName, drawn.data(), &reason, nullptr, true))
+        return reason;
     return std::nullopt;
 }
 

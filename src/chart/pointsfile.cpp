@@ -2,8 +2,7 @@
 
 #include "samplestore.h"
 #include "valueformat.h"
-
-#include <QSaveFile>
+#include "wholefile.h"
 
 #include <cmath>
 
@@ -52,9 +51,9 @@ QString line(double x, const std::array<float, ChartLineCount> &values, int deci
 std::optional<QString> write(const QString &fileName, const SampleStore &samples,
                              const QStringList &lineNames, int decimals, const QLocale &locale)
 {
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true); // a writable file in a directory that isn't
-    if (!file.open(QIODevice::WriteOnly))
+    WholeFile file(fileName);
+    file.allowInPlace(); // a writable file in a directory that isn't
+    if (!file.open())
         return file.errorString();
     const QLocale l = plain(locale);
     QByteArray chunk = (header(lineNames) + QStringLiteral("\r\n")).toUtf8();
@@ -64,20 +63,13 @@ std::optional<QString> write(const QString &fileName, const SampleStore &samples
             values[k] = samples.value(k, i);
         chunk += line(samples.x(i), values, decimals, l).toUtf8();
         chunk += "\r\n";
-        if (chunk.size() >= ChunkBytes || i + 1 == samples.size()) {
-            if (file.write(chunk) != chunk.size())
-                break;
+        if (chunk.size() >= ChunkBytes) {
+            if (!file.write(chunk))
+                return file.errorString(); // the old file stays
             chunk.clear();
         }
     }
-    if (!chunk.isEmpty() && file.error() == QFileDevice::NoError)
-        file.write(chunk);
-    if (file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
+    if (!file.write(chunk) || !file.commit())
         return file.errorString();
     return std::nullopt;
 }

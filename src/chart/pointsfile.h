@@ -27,7 +27,7 @@ QString timeText(double seconds, const QLocale &locale);
 // One sample; values with `decimals` places.
 QString line(double x, const std::array<float, ChartLineCount> &values, int decimals,
              const QLocale &locale);
-// Writes every kept sample through QSaveFile, replacing a file of that
+// Writes every kept sample whole (WholeFile), replacing a file of that
 // name; on failure nothing is replaced and the system's reason is returned.
 std::optional<QString> write(const QString &fileName, const SampleStore &samples,
                              const QStringList &lineNames, int decimals, const QLocale &locale);

@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,8 @@ namespace
 {
 
 constexpr int Watched[] = {SIGTERM, SIGINT, SIGHUP};
-int pipeEnds[2] = {-1, -1}; // [0] read by the GUI thread, [1] written by the handler
+int pipeEnds[2] = {-1, -1};    // [0] read by the GUI thread, [1] written by the handler
+std::atomic<int> endStatus{0}; // what the deadline ends the process with
 
 extern "C" void onTerminationSignal(int signalNumber)
 {
@@ -54,11 +57,17 @@ TerminationSignals::~TerminationSignals()
 
 void TerminationSignals::endProcessWithin(std::chrono::milliseconds deadline, int status)
 {
-    std::thread([deadline, status] {
+    endStatus = status;
+    std::thread([deadline] {
         std::this_thread::sleep_for(deadline);
         std::fflush(stderr);
-        std::_Exit(status);
+        std::_Exit(endStatus.load());
     }).detach();
+}
+
+void TerminationSignals::settleEndStatus(int status)
+{
+    endStatus = status;
 }
 
 void TerminationSignals::readPending()

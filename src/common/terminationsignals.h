@@ -22,6 +22,9 @@ public:
     // it has not ended by itself within `deadline`, so a logout never waits
     // on whatever holds the shutdown up.
     static void endProcessWithin(std::chrono::milliseconds deadline, int status);
+    // The status that deadline ends with, once what it depends on is known
+    // (armed before saving, settled after it). Any thread.
+    static void settleEndStatus(int status);
 
 signals:
     void received(int signalNumber);

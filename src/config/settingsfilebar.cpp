@@ -9,12 +9,13 @@
 #include "messagetable.h"
 #include "modulesession.h"
 #include "modulesettingsfile.h"
+#include "reasontext.h"
 #include "sensorsettingspage.h"
+#include "wholefile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace
 {
@@ -144,12 +145,13 @@ void SettingsFileBar::saveSettingsFile()
         return;
     const QString path = nameWithExtension(chosen, ModuleSettingsFile::Filter, filter);
     // All or nothing: an earlier file of that name stays whole on failure.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(ModuleSettingsFile::write(*settings, QDateTime::currentDateTime())) < 0 ||
-        !file.commit()) {
+    QString reason;
+    int reasonCode = 0;
+    if (!WholeFile::replace(path,
+                            ModuleSettingsFile::write(*settings, QDateTime::currentDateTime()),
+                            &reason, &reasonCode)) {
         refuse((GetTextOrDefault(Msg::KLV_SettingsFileNotSaved) + QStringLiteral("\n%2"))
-                   .arg(path, file.errorString()));
+                   .arg(path, reasonText(reasonCode, reason)));
         return;
     }
     emit statusMessage(

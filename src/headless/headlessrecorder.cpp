@@ -35,6 +35,7 @@ HeadlessRecorder::HeadlessRecorder(HidBackend &backend, const RecordingChoices &
     connect(&m_module->protocol(), &DeviceProtocol::frameStored, this,
             [this] { m_session.frameStored(m_choices, m_module->protocol().liveValues()); });
     connect(&m_session, &RecordingSession::failed, this, &HeadlessRecorder::onFailed);
+    connect(&m_session, &RecordingSession::fileReopened, this, &HeadlessRecorder::fileReopened);
     connect(&m_module->link(), &DeviceLink::accessProblemChanged, this,
             &HeadlessRecorder::accessProblemChanged);
 }

@@ -49,6 +49,9 @@ public:
 signals:
     // The file could not be opened or written while recording; it is off.
     void failed(const QString &errorString);
+    // Once per time: the file was deleted or replaced; recording goes on
+    // in a new one at its path.
+    void fileReopened(const QString &path, qint64 recordsLost);
     // After a search for the module, when accessProblem() changed.
     void accessProblemChanged();
 

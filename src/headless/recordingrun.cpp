@@ -62,6 +62,14 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
     QTimer progress;
     progress.setInterval(ProgressIntervalMs);
     QObject::connect(&progress, &QTimer::timeout, [&] { showProgress(false); });
+    QObject::connect(&recorder, &HeadlessRecorder::fileReopened,
+                     [&](const QString &path, qint64 recordsLost) {
+                         messages << (messagesOnTerminal ? "\r\x1b[K" : "") << "klv57-pc: " << path
+                                  << " was deleted or replaced while recording (" << recordsLost
+                                  << " records went with it); recording goes on in a new file "
+                                     "there"
+                                  << Qt::endl;
+                     });
     progress.start();
 
     TerminationSignals terminationSignals;

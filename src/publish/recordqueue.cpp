@@ -1,9 +1,9 @@
 #include "recordqueue.h"
 
 #include "queueframe.h"
+#include "wholefile.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -295,11 +295,10 @@ bool RecordQueue::sync()
 {
     if (m_head == m_syncedHead)
         return true;
-    QSaveFile file(QDir(m_directory).filePath(HeadFileName));
-    file.open(QIODevice::WriteOnly);
-    file.write(QueueHead{m_head}.encode());
-    if (!file.commit()) {
-        m_error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+    const QString path = QDir(m_directory).filePath(HeadFileName);
+    QString reason;
+    if (!WholeFile::replace(path, QueueHead{m_head}.encode(), &reason)) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(path, reason);
         return false;
     }
     m_syncedHead = m_head;

@@ -6,9 +6,11 @@
 #include "messageids.h"
 #include "messagetable.h"
 #include "modulesession.h"
+#include "reasontext.h"
 #include "statusfield.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 
@@ -34,6 +36,14 @@ RecordingPage::RecordingPage(const ModuleSession &session, QWidget *parent)
     connect(&m_module.protocol(), &DeviceProtocol::frameStored, this,
             &RecordingPage::recordingStep);
     connect(&m_session, &RecordingSession::failed, this, &RecordingPage::showFailure);
+    connect(&m_session, &RecordingSession::fileReopened, this,
+            [this](const QString &path, qint64 recordsLost) {
+                const QString text = GetTextOrDefault(Msg::KLV_RecordingFileReopened)
+                                         .arg(QDir::toNativeSeparators(path))
+                                         .arg(recordsLost);
+                ui->AcquisitionStatus->setToolTip(text);
+                emit statusMessage(text);
+            });
 }
 
 RecordingPage::~RecordingPage() = default; // the file closes with its lines on disk
@@ -108,8 +118,14 @@ void RecordingPage::showFailure(const QString &errorString)
     // One warning, and recording is off: nothing pretends to record.
     ui->Checkbox_Acquistion->setChecked(false);
     ui->Button_SaveFilePath->setEnabled(true);
+    // The system's reason in the window's language where the table has it.
+    const int code = m_session.errorCode();
+    const QString shown =
+        code == 0 ? errorString
+                  : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_session.filePath()),
+                                                 reasonText(code));
     Dialogs::show(this, {QMessageBox::Warning, GetTextOrDefault(Msg::IDS_68),
-                         GetTextOrDefault(Msg::KLV_RecordingNotWritten).arg(errorString) +
+                         GetTextOrDefault(Msg::KLV_RecordingNotWritten).arg(shown) +
                              QLatin1Char('\n') + GetTextOrDefault(Msg::KLV_RecordingSwitchedOff),
                          QMessageBox::Ok});
 }

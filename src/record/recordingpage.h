@@ -42,6 +42,9 @@ public:
 signals:
     // What the status fields show after a frame: the status bar's field follows.
     void recordingShown(bool active);
+    // Something the user should hear once about the file (it was deleted
+    // and made again), for the status bar.
+    void statusMessage(const QString &text);
     // A file was chosen: the settings file keeps its name at once.
     void fileNameChosen(const QString &fileName);
 

@@ -11,14 +11,17 @@ RecordingSession::RecordingSession(QObject *parent)
     connect(&m_flushTimer, &QTimer::timeout, this, [this] {
         if (!m_file.flush())
             fail();
+        else
+            tellNotice();
     });
 }
 
 void RecordingSession::switchOn()
 {
     m_withoutFile = false;
+    m_countsMade = false;
     m_step.reset();
-    m_recordsWritten = 0;
+    m_recordsMade = 0;
     m_file.switchOn();
     m_flushTimer.start();
 }
@@ -26,8 +29,9 @@ void RecordingSession::switchOn()
 void RecordingSession::switchOnWithoutFile()
 {
     m_step.reset();
-    m_recordsWritten = 0;
+    m_recordsMade = 0;
     m_withoutFile = true;
+    m_countsMade = true;
 }
 
 void RecordingSession::switchOff()
@@ -37,6 +41,8 @@ void RecordingSession::switchOff()
     m_step.reset();
     if (!m_file.switchOff())
         fail();
+    else
+        tellNotice();
 }
 
 void RecordingSession::frameStored(const RecordingChoices &choices, const LiveValues &values)
@@ -52,9 +58,10 @@ void RecordingSession::frameStored(const RecordingChoices &choices, const LiveVa
         fail();
         return;
     }
+    tellNotice(); // a flush may have come with the record
     // Without a file, the same count the file's numbering follows.
-    const qint32 number = m_withoutFile ? qint32(quint32(m_recordsWritten)) : m_file.recordNumber();
-    ++m_recordsWritten;
+    const qint32 number = m_withoutFile ? qint32(quint32(m_recordsMade)) : m_file.recordNumber();
+    ++m_recordsMade;
     emit recordMade({number, now, choices.columns, values, choices.decimals});
 }
 
@@ -64,4 +71,10 @@ void RecordingSession::fail()
     m_flushTimer.stop();
     m_step.reset();
     emit failed(m_file.errorString());
+}
+
+void RecordingSession::tellNotice()
+{
+    if (const std::optional<qint64> lost = m_file.takeReopened())
+        emit fileReopened(m_file.path(), *lost);
 }

@@ -57,21 +57,31 @@ public:
     // while recording is off.
     void frameStored(const RecordingChoices &choices, const LiveValues &values);
 
-    // Records appended since the last switch-on.
-    qint64 recordsWritten() const { return m_recordsWritten; }
+    // Records of the last switch-on: with a file, those whole on disk in
+    // the file now at its path; without one, those made.
+    qint64 recordsWritten() const { return m_countsMade ? m_recordsMade : m_file.recordsOnDisk(); }
+
+    // The last failure's errno (0: none), and the file it concerned.
+    int errorCode() const { return m_file.errorCode(); }
+    const QString &filePath() const { return m_file.path(); }
 
 signals:
     // "<file>: <the system's reason>"; recording is off by now.
     void failed(const QString &errorString);
+    // Told once: the file at `path` was deleted or replaced, and recording
+    // goes on in a new one there; `recordsLost` went with the old one.
+    void fileReopened(const QString &path, qint64 recordsLost);
     // Each record made, after the file took it.
     void recordMade(const MadeRecord &record);
 
 private:
     void fail();
+    void tellNotice();
 
     RecordingStep m_step;
     RecordFile m_file;
     QTimer m_flushTimer; // lines reach the disk within a second without frames too
-    qint64 m_recordsWritten = 0;
+    qint64 m_recordsMade = 0;
     bool m_withoutFile = false;
+    bool m_countsMade = false; // the last switch-on was without a file
 };

@@ -4,6 +4,7 @@
 #include "chartplot.h"
 #include "pointsfile.h"
 #include "samplestore.h"
+#include "smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,8 @@ private slots:
     void pointLines_data();
     void pointLines();
     void pointsWrittenAndReadBack();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
 };
 
 void TestChartOutput::printRect_data()
@@ -342,6 +345,46 @@ void TestChartOutput::pointsWrittenAndReadBack()
     QCOMPARE(PointsFile::header({"Czujnik 1", "Czujnik 2", "Czujnik 3", "Czujnik 4", "Suma"}),
              QString("Time [s];Czujnik 1;Czujnik 2;Czujnik 3;Czujnik 4;Suma"));
     QVERIFY(PointsFile::write(dir.filePath("missing/points.csv"), store, english, 2, QLocale()));
+}
+
+void TestChartOutput::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<ChartOutput::PictureFormat>("format");
+    QTest::newRow("bmp") << ChartOutput::PictureFormat::Bmp;
+    QTest::newRow("png") << ChartOutput::PictureFormat::Png;
+    QTest::newRow("svg") << ChartOutput::PictureFormat::Svg;
+    QTest::newRow("pdf") << ChartOutput::PictureFormat::Pdf;
+    QTest::newRow("points") << ChartOutput::PictureFormat::Csv;
+}
+
+// A picture or the points on a full disk: the file of that name keeps what
+// it held, and the reason is the system's.
+void TestChartOutput::fullDiskKeepsTheOldFile()
+{
+    QFETCH(ChartOutput::PictureFormat, format);
+    SmallDisk disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.problem()));
+    const QString path = disk.filePath("chart");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    QVERIFY(disk.fill() > 0);
+    ChartPlot plot;
+    plot.resize(652, 348);
+    SampleStore store;
+    for (int i = 0; i < 5000; ++i) {
+        plot.appendSample(i * 0.1, {double(i), 1, 2, 3, 4});
+        store.append(i * 0.1, {double(i), 1, 2, 3, 4});
+    }
+    const std::optional<QString> reason =
+        format == ChartOutput::PictureFormat::Csv
+            ? PointsFile::write(path, store, {"1", "2", "3", "4", "S"}, 2, QLocale())
+            : ChartOutput::savePicture(plot, path, format);
+    QCOMPARE(reason, std::optional<QString>(QStringLiteral("No space left on device")));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old contents"));
 }
 
 QTEST_MAIN(TestChartOutput)

@@ -4,6 +4,7 @@
 #include "modulesettingsfile.h"
 #include "reportedsettings.h"
 #include "settingsfilebar.h"
+#include "smalldisk.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -23,6 +24,7 @@ private slots:
     void refusedWhole();
     void nothingToSaveBeforeTheModuleAnswered();
     void unwritableFileIsNamed();
+    void fullDiskKeepsTheEarlierFile();
 };
 
 namespace
@@ -227,6 +229,28 @@ void TestSettingsFile::unwritableFileIsNamed()
     QCOMPARE(rig.messages.size(), 1);
     QVERIFY(rig.messages[0].text.contains(rig.path));
     QVERIFY(!QFile::exists(rig.path));
+}
+
+// On a full disk an earlier file of that name keeps what it held, and the
+// box gives the reason in the window's language.
+void TestSettingsFile::fullDiskKeepsTheEarlierFile()
+{
+    SmallDisk disk(128 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.problem()));
+    FileRig rig;
+    QVERIFY(rig.waitForStartUp());
+    rig.path = disk.filePath("module.klv57");
+    rig.writeFile("earlier");
+    QVERIFY(disk.fill() > 0);
+    rig.bar.saveSettingsFile();
+    QCOMPARE(rig.messages.size(), 1);
+    QVERIFY(rig.messages[0].text.contains(rig.path));
+    QVERIFY2(rig.messages[0].text.endsWith(QString::fromUtf8("Brak miejsca na urządzeniu")),
+             qPrintable(rig.messages[0].text));
+    QFile file(rig.path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("earlier"));
 }
 
 QTEST_MAIN(TestSettingsFile)

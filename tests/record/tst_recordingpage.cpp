@@ -7,6 +7,7 @@
 #include "recordedfile.h"
 #include "recordingpage.h"
 #include "simrig.h"
+#include "smalldisk.h"
 #include "textlines.h"
 
 #include <QCheckBox>
@@ -30,6 +31,8 @@ private slots:
     void noFileBeforeTheFirstRecord();
     void storedSwitchRunsItsHandler();
     void unwritableFileSwitchesRecordingOff();
+    void fullDiskIsToldInTheWindowsLanguage();
+    void deletedFileIsToldOnce();
     void chosenFileName_data();
     void chosenFileName();
     void rateItemsAreTheRecordersOwn();
@@ -152,6 +155,50 @@ void TestRecordingPage::unwritableFileSwitchesRecordingOff()
     QTRY_COMPARE(control<QLineEdit>("AcquisitionStatus")->text(), QStringLiteral("NIEAKTYWNA"));
     QTest::qWait(100);
     QCOMPARE(m_messages.size(), 1); // once, not per frame
+}
+
+// A full disk: the box names the file and the reason in the window's
+// language, the file holds whole lines, recording is off.
+void TestRecordingPage::fullDiskIsToldInTheWindowsLanguage()
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.problem()));
+    const QString file = disk.filePath(QStringLiteral("pomiary.csv"));
+    QFile room(disk.filePath(QStringLiteral("room")));
+    QVERIFY(room.open(QIODevice::WriteOnly));
+    QVERIFY(room.write(QByteArray(8 * 1024, 'r')) == 8 * 1024);
+    room.close();
+    QVERIFY(disk.fill() > 0);
+    QVERIFY(room.remove());
+    useFile(file);
+    clickSwitch();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 30000);
+    QVERIFY2(m_messages[0].text.contains(file + QString::fromUtf8(": Brak miejsca na urządzeniu")),
+             qPrintable(m_messages[0].text));
+    QVERIFY(!control<QCheckBox>("Checkbox_Acquistion")->isChecked());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.size() > 1000);
+    QVERIFY(bytes.endsWith("\r\n"));
+}
+
+// The file deleted while recording: a new one at the path, and one status
+// message saying so.
+void TestRecordingPage::deletedFileIsToldOnce()
+{
+    QSignalSpy told(m_page.get(), &RecordingPage::statusMessage);
+    clickSwitch();
+    QTRY_VERIFY(textLines(m_file).size() > 2);
+    QVERIFY(QFile::remove(m_file));
+    QTRY_VERIFY(textLines(m_file).size() > 2);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(
+        told[0][0].toString().startsWith(QString::fromUtf8("Plik %1 został usunięty").arg(m_file)),
+        qPrintable(told[0][0].toString()));
+    QCOMPARE(recordNumbers(textLines(m_file)).value(0), -1); // a header first
+    QVERIFY(recordNumbers(textLines(m_file)).value(1) > 0);  // the numbering goes on
 }
 
 void TestRecordingPage::chosenFileName_data()
