@@ -2,6 +2,8 @@
 
 #include "recordoptions.h"
 
+#include <chrono>
+
 class HidBackend;
 class QTextStream;
 
@@ -12,6 +14,12 @@ enum class RecordingStatus {
     FileFailed = 1,  // the file could not be opened or written
     ModuleInUse = 3, // another program holds the module; nothing was written to it
 };
+
+// From a termination signal or the duration's end to the process's end, at
+// most; a module write that stalls is abandoned.
+inline constexpr std::chrono::milliseconds RecordEndDeadline{2000};
+// From the last message to the process's end, at most.
+inline constexpr std::chrono::milliseconds TeardownDeadline{1000};
 
 // Records until the duration ends or SIGTERM, SIGINT or SIGHUP arrives,
 // then closes the file. Progress goes to `messages` (standard error) at most

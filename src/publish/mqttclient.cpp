@@ -106,6 +106,17 @@ QString MqttClient::start()
     return {};
 }
 
+QString MqttClient::tlsFailureText(const QString &reason) const
+{
+    if (reason.contains(QLatin1String("certificate verify failed")))
+        return untrustedText() + QStringLiteral(" (%1)").arg(reason);
+    return QStringLiteral("no TLS connection to %1:%2: %3; is it the broker's TLS port, and "
+                          "does it answer to this name?")
+        .arg(m_connection.host)
+        .arg(m_connection.port)
+        .arg(reason);
+}
+
 QString MqttClient::untrustedText() const
 {
     return QStringLiteral("no TLS connection to %1:%2: its certificate is not trusted (%3), "
@@ -178,10 +189,11 @@ void MqttClient::onPublish(struct mosquitto *, void *self, int messageId)
 }
 
 // A handshake that fails on the network thread reaches no other callback:
-// the library's error log is where an untrusted certificate shows.
+// the library's error log is where it shows (an untrusted certificate, a
+// wrong name, a port that does not speak TLS), with OpenSSL's reason.
 void MqttClient::onLog(struct mosquitto *, void *self, int level, const char *text)
 {
-    if (level == MOSQ_LOG_ERR && std::strstr(text, "certificate verify failed"))
+    if (level == MOSQ_LOG_ERR && text && std::strstr(text, "OpenSSL Error"))
         static_cast<MqttClient *>(self)->post({Event::Untrusted, 0, text});
 }
 
@@ -197,6 +209,7 @@ void MqttClient::handleEvents()
         switch (event.kind) {
         case Event::Connected:
             m_connected = true;
+            m_tlsFailureTold = false;
             emit connected();
             break;
         case Event::Refused:
@@ -215,11 +228,11 @@ void MqttClient::handleEvents()
             emit acknowledged(event.value);
             break;
         case Event::Untrusted:
-            if (m_refused)
+            if (m_tlsFailureTold)
                 break;
+            m_tlsFailureTold = true;
             m_connected = false;
-            m_refused = true;
-            emit failed(untrustedText());
+            emit failed(tlsFailureText(text));
             break;
         }
     }

@@ -30,6 +30,11 @@ void RecordingSession::switchOnWithoutFile()
     m_withoutFile = true;
 }
 
+void RecordingSession::goOnWithoutFile()
+{
+    m_withoutFile = true;
+}
+
 void RecordingSession::switchOff()
 {
     m_withoutFile = false;
@@ -50,7 +55,9 @@ void RecordingSession::frameStored(const RecordingChoices &choices, const LiveVa
     if (!m_withoutFile &&
         !m_file.appendRecord(choices.path, choices.columns, values, now, choices.decimals)) {
         fail();
-        return;
+        if (!m_withoutFile)
+            return;
+        // Going on without the file: this record, too, is made.
     }
     // Without a file, the same count the file's numbering follows.
     const qint32 number = m_withoutFile ? qint32(quint32(m_recordsWritten)) : m_file.recordNumber();
