@@ -17,7 +17,7 @@ enum class RecordingStatus {
 
 // From a termination signal or the duration's end to the process's end, at
 // most; a module write that stalls is abandoned.
-inline constexpr std::chrono::milliseconds RecordEndDeadline{2000};
+inline constexpr std::chrono::milliseconds RecordEndDeadline{1500};
 // From the last message to the process's end, at most.
 inline constexpr std::chrono::milliseconds TeardownDeadline{1000};
 

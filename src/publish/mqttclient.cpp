@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -90,20 +92,43 @@ QString MqttClient::start()
 
     const int rc =
         mosquitto_connect_async(m_mosq, c.host.toUtf8().constData(), c.port, KeepAliveSeconds);
-    QString problem;
     if (rc == MOSQ_ERR_EAI)
         return QStringLiteral("the host %1 does not resolve").arg(c.host);
     if (rc == MOSQ_ERR_TLS)
         return untrustedText();
-    if (rc != MOSQ_ERR_SUCCESS)
-        problem = errorText(rc); // refused or unreachable: the network thread tries again
+    if (rc != MOSQ_ERR_SUCCESS) {
+        // Refused or unreachable at once. The network thread only tries
+        // again after a connection it made: until one is made, it is tried
+        // from here, with no thread of the library running yet.
+        post({Event::Lost, rc, errorText(rc).toStdString()});
+        m_retryDelayMs = int(ReconnectDelayMinSeconds * 1000);
+        QTimer::singleShot(m_retryDelayMs, this, &MqttClient::retryFirstConnection);
+        return {};
+    }
+    return startLoop();
+}
+
+QString MqttClient::startLoop()
+{
     const int loop = mosquitto_loop_start(m_mosq);
     if (loop != MOSQ_ERR_SUCCESS)
         return QStringLiteral("cannot start the MQTT client's thread: %1").arg(errorText(loop));
     m_loopRunning = true;
-    if (!problem.isEmpty())
-        post({Event::Lost, rc, problem.toStdString()});
     return {};
+}
+
+void MqttClient::retryFirstConnection()
+{
+    if (m_loopRunning || m_stopped)
+        return;
+    if (mosquitto_reconnect_async(m_mosq) == MOSQ_ERR_SUCCESS) {
+        const QString problem = startLoop();
+        if (!problem.isEmpty())
+            emit connectionLost(problem);
+        return;
+    }
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, int(ReconnectDelayMaxSeconds * 1000));
+    QTimer::singleShot(m_retryDelayMs, this, &MqttClient::retryFirstConnection);
 }
 
 QString MqttClient::tlsFailureText(const QString &reason) const
@@ -129,6 +154,7 @@ QString MqttClient::untrustedText() const
 
 void MqttClient::disconnectFromBroker()
 {
+    m_stopped = true;
     if (m_mosq && m_loopRunning)
         mosquitto_disconnect(m_mosq);
     m_connected = false;

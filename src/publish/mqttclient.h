@@ -81,6 +81,9 @@ private:
     QString tlsFailureText(const QString &reason) const;
 
     std::optional<int> publish(const QString &topic, const QByteArray &payload, bool retain);
+    QString startLoop();
+    // GUI thread, before the network thread runs: the first connection.
+    void retryFirstConnection();
 
     MqttConnection m_connection;
     struct mosquitto *m_mosq = nullptr;
@@ -88,6 +91,8 @@ private:
     bool m_connected = false;
     bool m_refused = false;
     bool m_tlsFailureTold = false;
+    bool m_stopped = false;
+    int m_retryDelayMs = 0;
     std::mutex m_eventsMutex;
     std::deque<Event> m_events; // guarded by m_eventsMutex
 };

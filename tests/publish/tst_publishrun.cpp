@@ -508,8 +508,13 @@ void TestPublishRun::segmentRemovedMidRun()
             QStringLiteral("klv57-pc: queue: %1 records lost: ").arg(lostTo - lostFrom)),
         20000);
     const QList<int> expected = numbersFrom(0, kept, lostFrom, lostTo);
-    QTRY_VERIFY_WITH_TIMEOUT(numbersBefore(subscriber.messages(), second).size() >= expected.size(),
-                             20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        numbersBefore(subscriber.messages(), second).size() >= expected.size(),
+        qPrintable(QStringLiteral("%1 of %2 arrived\n%3")
+                       .arg(numbersBefore(subscriber.messages(), second).size())
+                       .arg(expected.size())
+                       .arg(messages())),
+        20000);
     QTRY_VERIFY_WITH_TIMEOUT(messages().contains(" 0 queued"), 20000);
     ::kill(pid_t(m_run.processId()), SIGTERM);
     QVERIFY(finish(&exitCode));
