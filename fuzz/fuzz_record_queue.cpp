@@ -3,9 +3,9 @@
 // a head file, then damage (bits flipped, bytes zeroed, the last segment
 // cut short). The queue is opened and drained: every record at or after
 // the head whose frame was not touched is handed out exactly once, nothing
-// is handed out twice or that was never written, the records not handed
-// out are no more than those counted damaged, and a second open after the
-// drain hands out nothing.
+// is handed out twice or that was never written, records not handed out
+// are said (and counted in full once a whole frame tells the records'
+// size), and a second open after the drain hands out nothing.
 #include "fuzzcheck.h"
 
 #include "queueframe.h"
@@ -127,13 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString dir = tempDir->filePath(QStringLiteral("q%1").arg(++runs));
     FUZZ_CHECK(QDir().mkpath(dir));
     const int segments = (records + perSegment - 1) / perSegment;
+    int written = records; // the records the files hold, whole or damaged
     for (int s = 0; s < segments; ++s) {
         const int first = s * perSegment;
         const int last = std::min(records, first + perSegment);
         qint64 from = frameStart[std::size_t(first)];
         qint64 to = frameStart[std::size_t(last)];
         if (s == segments - 1 && cut >= from && cut < to) {
-            touch(cut, to);
+            // As a crash leaves the file: the frame it cut is torn, those
+            // after it were never written.
+            touch(cut, cut + 1);
+            for (int r = first; r < last; ++r)
+                if (frameStart[std::size_t(r)] >= cut)
+                    written = std::min(written, r);
             to = cut;
         }
         QFile file(QDir(dir).filePath(
@@ -150,6 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(file.write(headBytes) == headBytes.size());
     }
     const quint64 firstDue = headDamaged ? 0 : head;
+    // A whole frame in the first segment: every segment knows the size.
+    bool sizeKnown = false;
+    for (int r = 0; r < std::min(perSegment, written); ++r)
+        sizeKnown |= !damaged[std::size_t(r)];
 
     FuzzContext context([&] {
         std::fprintf(stderr, "%d records, %d a segment, padding %d, head %llu%s, cut at %lld\n",
@@ -167,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(queue.open(dir));
         while (std::optional<RecordQueue::Entry> entry = queue.takeNext()) {
             const int record = recordOf(entry->payload);
-            FUZZ_CHECK(record >= 0 && record < records);
+            FUZZ_CHECK(record >= 0 && record < written);
             FUZZ_CHECK(entry->payload == payloadOf(record, padding));
             FUZZ_CHECK(handedOut.count(record) == 0);
             handedOut.insert(record);
@@ -178,13 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         damagedCount = queue.damagedCount();
     }
     qint64 missing = 0;
-    for (int r = int(firstDue); r < records; ++r) {
+    for (int r = int(firstDue); r < written; ++r) {
         if (!damaged[std::size_t(r)])
             FUZZ_CHECK(handedOut.count(r) == 1);
         else if (handedOut.count(r) == 0)
             ++missing;
     }
-    FUZZ_CHECK(missing <= damagedCount);
+    // Counted in full where a whole frame (in any segment read before)
+    // tells the records' size.
+    if (sizeKnown)
+        FUZZ_CHECK(missing <= damagedCount);
 
     // Drained: the next run has nothing to send.
     {

@@ -218,7 +218,10 @@ bool RecordQueue::loadSegment(const QString &path, quint64 first, std::optional<
     const qint64 mostFrames = bytes.size() / (QueueFrame::HeaderSize + 1) + 1;
     if (recordCount && *recordCount > mostFrames)
         recordCount = mostFrames;
-    const SegmentIndex index = SegmentIndex::scan(bytes, recordCount);
+    const SegmentIndex index = SegmentIndex::scan(bytes, recordCount, m_smallestFrame);
+    if (index.smallestFrame > 0)
+        m_smallestFrame = m_smallestFrame == 0 ? index.smallestFrame
+                                               : std::min(m_smallestFrame, index.smallestFrame);
     // A torn tail (a crash mid-write): cut, so that the file ends in a whole frame.
     if (index.keptBytes < bytes.size() && !file.resize(index.keptBytes))
         return failWith(QStringLiteral("cannot repair"), path, file.errorString());

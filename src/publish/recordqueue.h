@@ -132,7 +132,8 @@ private:
     int m_lockFd = -1;
     std::deque<Segment> m_segments;
     qint64 m_bytes = 0;
-    quint64 m_head = 0; // first unacknowledged
+    qint64 m_smallestFrame = 0; // of the segments read at open()
+    quint64 m_head = 0;         // first unacknowledged
     quint64 m_syncedHead = 0;
     bool m_headOnDisk = true; // false once the directory was made again
     quint64 m_nextSequence = 0;

@@ -27,7 +27,8 @@ qsizetype nextWholeFrame(const QByteArray &bytes, qsizetype from, qsizetype unti
 
 } // namespace
 
-SegmentIndex SegmentIndex::scan(const QByteArray &bytes, std::optional<qint64> recordCount)
+SegmentIndex SegmentIndex::scan(const QByteArray &bytes, std::optional<qint64> recordCount,
+                                qint64 frameSizeHint)
 {
     SegmentIndex index;
     std::vector<qint64> found; // the whole frames' offsets
@@ -42,17 +43,25 @@ SegmentIndex SegmentIndex::scan(const QByteArray &bytes, std::optional<qint64> r
             index.keptBytes = at;
             continue;
         }
-        // One damaged frame whose length is intact: the next frame, or the
-        // file's end, is where that length says, and no whole frame starts
-        // inside it (else the length is what was damaged).
-        const std::optional<quint32> length =
-            QueueFrame::payloadLength(bytes.mid(at, QueueFrame::HeaderSize));
-        const qsizetype after = length ? at + QueueFrame::HeaderSize + qsizetype(*length) : -1;
-        if (length && after <= bytes.size() &&
-            (after == bytes.size() || QueueFrame::wholeFrameAt(bytes, after)) &&
-            nextWholeFrame(bytes, at + 1, after) < 0) {
-            gaps.push_back({found.size(), after - at, 1, true, false});
-            at = after;
+        // Damaged frames whose lengths are intact: followed from one to the
+        // next, they end at the file's end or at a whole frame, and no
+        // whole frame starts inside them (else a length is what was
+        // damaged). Each is exactly one record.
+        std::vector<qsizetype> chain;
+        qsizetype end = at;
+        while (end < bytes.size() && !QueueFrame::wholeFrameAt(bytes, end)) {
+            const std::optional<quint32> length =
+                QueueFrame::payloadLength(bytes.mid(end, QueueFrame::HeaderSize));
+            if (!length || bytes.size() - end - QueueFrame::HeaderSize < qsizetype(*length)) {
+                chain.clear();
+                break;
+            }
+            chain.push_back(end);
+            end += QueueFrame::HeaderSize + qsizetype(*length);
+        }
+        if (!chain.empty() && nextWholeFrame(bytes, at + 1, end) < 0) {
+            gaps.insert(gaps.end(), chain.size(), Gap{found.size(), 0, 1, true, false});
+            at = end;
             index.keptBytes = at;
             continue;
         }
@@ -68,6 +77,9 @@ SegmentIndex SegmentIndex::scan(const QByteArray &bytes, std::optional<qint64> r
     // A skipped run held as many records as the smallest frame seen allows
     // (records are alike in size, so that is exact for them, and never
     // fewer than there were); a tail what is left of its frames.
+    index.smallestFrame = smallestFrame;
+    if (smallestFrame == 0)
+        smallestFrame = frameSizeHint;
     if (smallestFrame > 0) {
         for (Gap &gap : gaps) {
             if (gap.tail)

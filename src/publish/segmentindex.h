@@ -30,5 +30,11 @@ struct SegmentIndex {
     // Records lost, torn tail included.
     qint64 damaged = 0;
 
-    static SegmentIndex scan(const QByteArray &bytes, std::optional<qint64> recordCount = {});
+    // The smallest whole frame's size, 0 when there was none.
+    qint64 smallestFrame = 0;
+
+    // `frameSizeHint`: the smallest frame of the queue's other segments,
+    // for a segment without a whole frame of its own.
+    static SegmentIndex scan(const QByteArray &bytes, std::optional<qint64> recordCount = {},
+                             qint64 frameSizeHint = 0);
 };
