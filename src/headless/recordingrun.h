@@ -25,6 +25,7 @@ inline constexpr std::chrono::milliseconds TeardownDeadline{1000};
 // then closes the file. Progress goes to `messages` (standard error) at most
 // once a second: the connection, the records written and the file's size on
 // disk; on a terminal the line is rewritten in place. Runs an event loop;
-// needs a QCoreApplication, no QApplication.
+// needs a QCoreApplication, no QApplication. The program's last act: the
+// process ends at most TeardownDeadline after it returns (EndGuard).
 RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &options,
                                    QTextStream &messages, bool messagesOnTerminal);
