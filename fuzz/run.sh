@@ -12,11 +12,12 @@ seconds=${2:?seconds per target}
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(device_report report_descriptor records profile_file setting_text)
+[ ${#targets[@]} -gt 0 ] || targets=(device_report report_descriptor records profile_file setting_text record_queue)
 
 # Longest input per target: reports and descriptors past the 4096-byte cap.
 declare -A max_len=([device_report]=5000 [report_descriptor]=5000 [records]=400
-                    [profile_file]=6000 [setting_text]=300)
+                    [profile_file]=6000 [setting_text]=300
+                    [record_queue]=64)
 
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -12,6 +12,12 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace
 {
 
@@ -71,6 +77,36 @@ void writeUdevRemedy(QTextStream &out)
         << '\n';
 }
 
+// The identity query on a thread of its own, given the query's deadline in
+// all: a write that stalls on the endpoint blocks that thread only.
+std::optional<DeviceInfoReport> askWithin(std::unique_ptr<HidHandle> handle, bool &abandoned)
+{
+    struct Query {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::optional<DeviceInfoReport> answer;
+        std::unique_ptr<HidHandle> handle;
+    };
+    auto query = std::make_shared<Query>();
+    query->handle = std::move(handle);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(IdentityQuery::AnswerDeadlineMs);
+    std::thread([query] {
+        std::optional<DeviceInfoReport> answer = IdentityQuery::ask(*query->handle);
+        std::lock_guard lock(query->mutex);
+        query->answer = answer;
+        query->finished = true;
+        query->done.notify_all();
+    }).detach();
+    std::unique_lock lock(query->mutex);
+    if (!query->done.wait_until(lock, deadline, [&] { return query->finished; })) {
+        abandoned = true; // the thread keeps the handle and the query
+        return std::nullopt;
+    }
+    return query->answer;
+}
+
 } // namespace
 
 QString holderText(qint64 pid, const QString &program)
@@ -82,8 +118,10 @@ QString holderText(qint64 pid, const QString &program)
     return QStringLiteral("PID %1 (%2)").arg(pid).arg(program);
 }
 
-ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &device)
+ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &device,
+                          bool *abandoned)
 {
+    bool anyAbandoned = false;
     const std::vector<HidDeviceInfo> devices = backend.enumerate();
     bool modulePresent = false;
     bool moduleUsable = false;
@@ -104,8 +142,10 @@ ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &
         ListedModule asked;
         asked.info = info;
         if (module && handle)
-            asked.identity = IdentityQuery::ask(*handle);
+            asked.identity = askWithin(std::move(handle), anyAbandoned);
         handle.reset();
+        if (abandoned)
+            *abandoned = anyAbandoned;
         if (!device.isEmpty() && !answersTo(asked, device))
             continue;
         ++listed;

@@ -25,5 +25,9 @@ QString holderText(qint64 pid, const QString &program);
 // another program holds is shown as in use by that program and not opened.
 // With `device` (a node, serial number or identification) only the modules
 // that answer to it are listed. Plain English text; thread of the backend;
-// blocks up to a second for a module that does not answer.
-ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &device = {});
+// blocks up to a second for each module that does not answer. A module
+// whose write stalls is left to its thread after that second, with its
+// handle: `abandoned` is set then, and the caller ends the process soon
+// rather than close the backend under that thread.
+ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &device = {},
+                          bool *abandoned = nullptr);

@@ -1,6 +1,7 @@
 #include "headlessmodes.h"
 
 #include "devicelisting.h"
+#include "endguard.h"
 #include "publishingrun.h"
 #include "recordingrun.h"
 #include "recordoptions.h"
@@ -130,7 +131,14 @@ int runHeadlessMode(const QCommandLineParser &parser, const HeadlessOptions &opt
                                       parser.isSet(options.duration);
     if (parser.isSet(options.list) && !recordingOptionGiven) {
         QTextStream out(stdout);
-        return int(listDevices(backend, out, parser.value(options.device)));
+        bool abandoned = false;
+        const int status = int(listDevices(backend, out, parser.value(options.device), &abandoned));
+        if (abandoned) { // a module's stalled write keeps its handle: not closed under it
+            out.flush();
+            EndGuard::setStatus(status);
+            EndGuard::endNow();
+        }
+        return status;
     }
     const bool publishing = parser.isSet(options.publish);
     if (!publishing && (parser.isSet(options.queueLimit) || parser.isSet(options.passwordFile) ||

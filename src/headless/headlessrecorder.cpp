@@ -66,7 +66,13 @@ bool HeadlessRecorder::finish()
 
 void HeadlessRecorder::onFailed(const QString &errorString)
 {
+    if (m_error.isEmpty()) { // the first failure: the records in the file stop here
+        m_fileFailed = true;
+        m_recordsInFile = m_session.recordsWritten();
+    }
     m_error = errorString;
+    if (m_goOnWithoutFile)
+        m_session.goOnWithoutFile();
     emit failed(errorString);
 }
 

@@ -38,7 +38,14 @@ public:
     QString connectionText() const;
     // "the module at <node> is in use by PID <n> (<program>)".
     static QString inUseText(const HidOpenProblem &problem);
-    qint64 recordsWritten() const { return m_session.recordsWritten(); }
+    // Records in the file (up to its failure).
+    qint64 recordsWritten() const
+    {
+        return m_fileFailed ? m_recordsInFile : m_session.recordsWritten();
+    }
+    // After the file failed, records go on being made for recording()'s
+    // recordMade() (--publish): the file's fate is not the broker's.
+    void setGoingOnWithoutFile(bool goOn) { m_goOnWithoutFile = goOn; }
     // "<file>: <the system's reason>" of the failure, if there was one.
     QString errorString() const { return m_error; }
 
@@ -62,4 +69,7 @@ private:
     std::unique_ptr<ModuleSession> m_module;
     RecordingSession m_session;
     QString m_error;
+    bool m_goOnWithoutFile = false;
+    bool m_fileFailed = false;
+    qint64 m_recordsInFile = 0;
 };

@@ -1,5 +1,6 @@
 #include "publishingrun.h"
 
+#include "endguard.h"
 #include "headlessrecorder.h"
 #include "recordpublisher.h"
 #include "terminationsignals.h"
@@ -21,6 +22,7 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
 {
     const bool toFile = !record.choices.path.isEmpty();
     HeadlessRecorder recorder(backend, record.choices, record.device);
+    recorder.setGoingOnWithoutFile(true);
     if (!recorder.start()) {
         messages << "klv57-pc: cannot record to " << recorder.errorString() << Qt::endl;
         return int(RecordingStatus::FileFailed);
@@ -81,8 +83,32 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     });
     progress.start();
 
-    int failure = 0;
+    // The file and the broker are separate fates: a file that cannot be
+    // written stops the file and the records still go to the broker; a
+    // queue that cannot be written stops the queue and the file goes on.
+    // The run ends when neither is left, or for what ends both.
+    int failure = 0; // what ends both: the broker refused, the module in use
     QString failureText;
+    QString fileStopped;
+    QString queueStopped;
+    bool ending = false;
+    auto statusSoFar = [&] {
+        if (failure != 0)
+            return failure;
+        if (!queueStopped.isEmpty())
+            return PublishingFailed;
+        if (!fileStopped.isEmpty())
+            return int(RecordingStatus::FileFailed);
+        return 0;
+    };
+    // From a signal or the duration's end: the acknowledgements' wait, then
+    // at most a short teardown, whatever a stalled module write holds up.
+    auto end = [&] {
+        ending = true;
+        EndGuard::setStatus(statusSoFar());
+        EndGuard::endWithin(PublishFinishWait + RecordEndDeadline);
+        loop.exit(0);
+    };
     QObject::connect(&publisher, &RecordPublisher::notice, say);
     bool publisherFailed = false;
     QObject::connect(&publisher, &RecordPublisher::fatal, [&](const QString &text) {
@@ -91,7 +117,15 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
             failure = PublishingFailed;
             failureText = text;
         }
-        loop.exit(PublishingFailed);
+        end();
+    });
+    QObject::connect(&publisher, &RecordPublisher::queueStopped, [&](const QString &text) {
+        queueStopped = text;
+        if (toFile && fileStopped.isEmpty()) {
+            say(text + QStringLiteral("; recording to the file goes on"));
+            return;
+        }
+        end();
     });
     // Two programs polling one module would each get the other's answers.
     QObject::connect(&recorder, &HeadlessRecorder::accessProblemChanged, [&] {
@@ -102,34 +136,47 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
             failureText = QStringLiteral("not publishing: %1; end that program first.")
                               .arg(HeadlessRecorder::inUseText(recorder.accessProblem()));
         }
-        loop.exit(failure);
+        end();
     });
     QObject::connect(&recorder, &HeadlessRecorder::failed, [&] {
-        if (failure == 0) {
-            failure = int(RecordingStatus::FileFailed);
-            failureText = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
+        fileStopped = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
+        if (queueStopped.isEmpty()) {
+            say(fileStopped + QStringLiteral("; publishing goes on"));
+            return;
         }
-        loop.exit(failure);
+        end();
     });
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::received, [&] { loop.exit(0); });
+    QObject::connect(&terminationSignals, &TerminationSignals::received, [&] {
+        if (!ending) {
+            end();
+            return;
+        }
+        // A second signal: no more waiting for the broker.
+        publisher.stopWaiting();
+        EndGuard::endWithin(TeardownDeadline);
+    });
     QTimer duration;
     duration.setSingleShot(true);
-    QObject::connect(&duration, &QTimer::timeout, [&] { loop.exit(0); });
+    QObject::connect(&duration, &QTimer::timeout, end);
     if (record.duration)
         duration.start(*record.duration);
 
     loop.exec();
+    ending = true;
     progress.stop();
-    if (!recorder.finish() && failure == 0) {
-        failure = int(RecordingStatus::FileFailed);
-        failureText = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
-    }
+    const bool fileWasOn = fileStopped.isEmpty();
+    if (!recorder.finish() && fileWasOn && toFile)
+        fileStopped = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
     if (!publisherFailed)
         publisher.finish(PublishFinishWait);
     showProgress(true);
     if (failure != 0)
         say(failureText);
+    if (!fileStopped.isEmpty())
+        say(fileStopped);
+    if (!queueStopped.isEmpty())
+        say(queueStopped);
     if (toFile)
         messages << "Recorded " << recorder.recordsWritten() << " records to "
                  << record.choices.path << Qt::endl;
@@ -137,10 +184,21 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
              << publish.url.shown();
     if (publisher.droppedCount() > 0)
         messages << "; " << publisher.droppedCount() << " dropped by the queue limit";
+    if (publisher.damagedCount() > 0)
+        messages << "; " << publisher.damagedCount() << " damaged in the queue, skipped";
+    if (publisher.lostCount() > 0)
+        messages << "; " << publisher.lostCount() << " lost from the queue ("
+                 << publisher.lostReason() << ")";
     messages << Qt::endl;
     if (publisher.queuedCount() > 0)
         messages << publisher.queuedCount() << " records not acknowledged are kept in "
                  << publish.queueDirectory << " for the next run with the prefix "
                  << publish.url.prefix << Qt::endl;
+    // Records the queue lost are a failure of the run, as one it could not write.
+    if (statusSoFar() == 0 && publisher.lostCount() > 0)
+        failure = PublishingFailed;
+    failure = statusSoFar();
+    EndGuard::setStatus(failure);
+    EndGuard::endWithin(TeardownDeadline);
     return failure;
 }

@@ -19,7 +19,8 @@ inline constexpr std::chrono::milliseconds PublishFinishWait{5000};
 // queue, to the broker, until the duration ends or a termination signal
 // arrives. Progress on `messages` at most once a second: the module, the
 // file's records, the broker's connection, records sent and queued. Runs
-// an event loop; needs a QCoreApplication only.
+// an event loop; needs a QCoreApplication only. The program's last act: the
+// process ends at most TeardownDeadline after it returns (EndGuard).
 int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
                         const PublishOptions &publish, QTextStream &messages,
                         bool messagesOnTerminal);

@@ -1,5 +1,6 @@
 #include "recordingrun.h"
 
+#include "endguard.h"
 #include "headlessrecorder.h"
 #include "terminationsignals.h"
 
@@ -72,20 +73,27 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
                      });
     progress.start();
 
+    // From a signal or the duration's end, the program ends within
+    // RecordEndDeadline, whatever a stalled module write holds up.
+    auto end = [&](RecordingStatus status) {
+        EndGuard::setStatus(int(status));
+        EndGuard::endWithin(RecordEndDeadline);
+        loop.exit(int(status));
+    };
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received,
-                     [&] { loop.exit(int(RecordingStatus::Ended)); });
+                     [&] { end(RecordingStatus::Ended); });
     QTimer duration;
     duration.setSingleShot(true);
-    QObject::connect(&duration, &QTimer::timeout, [&] { loop.exit(int(RecordingStatus::Ended)); });
+    QObject::connect(&duration, &QTimer::timeout, [&] { end(RecordingStatus::Ended); });
     if (options.duration)
         duration.start(*options.duration);
     QObject::connect(&recorder, &HeadlessRecorder::failed,
-                     [&] { loop.exit(int(RecordingStatus::FileFailed)); });
+                     [&] { end(RecordingStatus::FileFailed); });
     // Two programs polling one module would each get the other's answers.
     QObject::connect(&recorder, &HeadlessRecorder::accessProblemChanged, [&] {
         if (!recorder.isConnected() && recorder.accessProblem().kind == HidOpenProblem::Kind::InUse)
-            loop.exit(int(RecordingStatus::ModuleInUse));
+            end(RecordingStatus::ModuleInUse);
     });
 
     auto status = RecordingStatus(loop.exec());
@@ -105,5 +113,9 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
     else
         messages << "Recorded " << recorder.recordsWritten() << " records to " << choices.path
                  << Qt::endl;
+    // All is said and the file closed: the module's teardown may not hold
+    // the end up.
+    EndGuard::setStatus(int(status));
+    EndGuard::endWithin(TeardownDeadline);
     return status;
 }

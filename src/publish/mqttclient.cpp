@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -90,20 +92,54 @@ QString MqttClient::start()
 
     const int rc =
         mosquitto_connect_async(m_mosq, c.host.toUtf8().constData(), c.port, KeepAliveSeconds);
-    QString problem;
     if (rc == MOSQ_ERR_EAI)
         return QStringLiteral("the host %1 does not resolve").arg(c.host);
     if (rc == MOSQ_ERR_TLS)
         return untrustedText();
-    if (rc != MOSQ_ERR_SUCCESS)
-        problem = errorText(rc); // refused or unreachable: the network thread tries again
+    if (rc != MOSQ_ERR_SUCCESS) {
+        // Refused or unreachable at once. The network thread only tries
+        // again after a connection it made: until one is made, it is tried
+        // from here, with no thread of the library running yet.
+        post({Event::Lost, rc, errorText(rc).toStdString()});
+        m_retryDelayMs = int(ReconnectDelayMinSeconds * 1000);
+        QTimer::singleShot(m_retryDelayMs, this, &MqttClient::retryFirstConnection);
+        return {};
+    }
+    return startLoop();
+}
+
+QString MqttClient::startLoop()
+{
     const int loop = mosquitto_loop_start(m_mosq);
     if (loop != MOSQ_ERR_SUCCESS)
         return QStringLiteral("cannot start the MQTT client's thread: %1").arg(errorText(loop));
     m_loopRunning = true;
-    if (!problem.isEmpty())
-        post({Event::Lost, rc, problem.toStdString()});
     return {};
+}
+
+void MqttClient::retryFirstConnection()
+{
+    if (m_loopRunning || m_stopped)
+        return;
+    if (mosquitto_reconnect_async(m_mosq) == MOSQ_ERR_SUCCESS) {
+        const QString problem = startLoop();
+        if (!problem.isEmpty())
+            emit connectionLost(problem);
+        return;
+    }
+    m_retryDelayMs = std::min(m_retryDelayMs * 2, int(ReconnectDelayMaxSeconds * 1000));
+    QTimer::singleShot(m_retryDelayMs, this, &MqttClient::retryFirstConnection);
+}
+
+QString MqttClient::tlsFailureText(const QString &reason) const
+{
+    if (reason.contains(QLatin1String("certificate verify failed")))
+        return untrustedText() + QStringLiteral(" (%1)").arg(reason);
+    return QStringLiteral("no TLS connection to %1:%2: %3; is it the broker's TLS port, and "
+                          "does it answer to this name?")
+        .arg(m_connection.host)
+        .arg(m_connection.port)
+        .arg(reason);
 }
 
 QString MqttClient::untrustedText() const
@@ -118,6 +154,7 @@ QString MqttClient::untrustedText() const
 
 void MqttClient::disconnectFromBroker()
 {
+    m_stopped = true;
     if (m_mosq && m_loopRunning)
         mosquitto_disconnect(m_mosq);
     m_connected = false;
@@ -178,10 +215,11 @@ void MqttClient::onPublish(struct mosquitto *, void *self, int messageId)
 }
 
 // A handshake that fails on the network thread reaches no other callback:
-// the library's error log is where an untrusted certificate shows.
+// the library's error log is where it shows (an untrusted certificate, a
+// wrong name, a port that does not speak TLS), with OpenSSL's reason.
 void MqttClient::onLog(struct mosquitto *, void *self, int level, const char *text)
 {
-    if (level == MOSQ_LOG_ERR && std::strstr(text, "certificate verify failed"))
+    if (level == MOSQ_LOG_ERR && text && std::strstr(text, "OpenSSL Error"))
         static_cast<MqttClient *>(self)->post({Event::Untrusted, 0, text});
 }
 
@@ -197,6 +235,7 @@ void MqttClient::handleEvents()
         switch (event.kind) {
         case Event::Connected:
             m_connected = true;
+            m_tlsFailureTold = false;
             emit connected();
             break;
         case Event::Refused:
@@ -215,11 +254,11 @@ void MqttClient::handleEvents()
             emit acknowledged(event.value);
             break;
         case Event::Untrusted:
-            if (m_refused)
+            if (m_tlsFailureTold)
                 break;
+            m_tlsFailureTold = true;
             m_connected = false;
-            m_refused = true;
-            emit failed(untrustedText());
+            emit failed(tlsFailureText(text));
             break;
         }
     }

@@ -57,7 +57,9 @@ signals:
     // The broker answered the connection with a refusal (credentials,
     // identifier); it is not tried again.
     void refused(const QString &reason);
-    // The broker's TLS certificate is not trusted; `message` says so whole.
+    // The TLS handshake failed (a certificate not trusted, a wrong name, a
+    // port without TLS); `message` says so whole, with the library's
+    // reason. Once: the network thread goes on trying.
     void failed(const QString &message);
     void acknowledged(int messageId);
 
@@ -76,14 +78,21 @@ private:
     static void onPublish(struct mosquitto *, void *self, int messageId);
     static void onLog(struct mosquitto *, void *self, int level, const char *text);
     QString untrustedText() const;
+    QString tlsFailureText(const QString &reason) const;
 
     std::optional<int> publish(const QString &topic, const QByteArray &payload, bool retain);
+    QString startLoop();
+    // GUI thread, before the network thread runs: the first connection.
+    void retryFirstConnection();
 
     MqttConnection m_connection;
     struct mosquitto *m_mosq = nullptr;
     bool m_loopRunning = false;
     bool m_connected = false;
     bool m_refused = false;
+    bool m_tlsFailureTold = false;
+    bool m_stopped = false;
+    int m_retryDelayMs = 0;
     std::mutex m_eventsMutex;
     std::deque<Event> m_events; // guarded by m_eventsMutex
 };

@@ -49,20 +49,29 @@ std::optional<quint32> QueueFrame::payloadLength(const QByteArray &header)
     if (header.size() < HeaderSize)
         return std::nullopt;
     const quint32 length = getU32(header, 0);
-    return length <= MaxPayload ? std::optional(length) : std::nullopt;
+    return length > 0 && length <= MaxPayload ? std::optional(length) : std::nullopt;
+}
+
+std::optional<qsizetype> QueueFrame::wholeFrameAt(const QByteArray &bytes, qsizetype offset)
+{
+    if (offset < 0 || bytes.size() - offset < HeaderSize)
+        return std::nullopt;
+    const quint32 length = getU32(bytes, offset);
+    if (length == 0 || length > MaxPayload ||
+        bytes.size() - offset - HeaderSize < qsizetype(length))
+        return std::nullopt;
+    if (crc32Of(bytes.constData() + offset + HeaderSize, qsizetype(length)) !=
+        getU32(bytes, offset + 4))
+        return std::nullopt;
+    return HeaderSize + qsizetype(length);
 }
 
 std::optional<QueueFrame> QueueFrame::decode(const QByteArray &bytes, qsizetype offset)
 {
-    if (offset < 0 || bytes.size() - offset < HeaderSize)
+    const std::optional<qsizetype> size = wholeFrameAt(bytes, offset);
+    if (!size)
         return std::nullopt;
-    const std::optional<quint32> length = payloadLength(bytes.mid(offset, HeaderSize));
-    if (!length || bytes.size() - offset - HeaderSize < qsizetype(*length))
-        return std::nullopt;
-    QueueFrame frame{bytes.mid(offset + HeaderSize, qsizetype(*length))};
-    if (crc32Of(frame.payload) != getU32(bytes, offset + 4))
-        return std::nullopt;
-    return frame;
+    return QueueFrame{bytes.mid(offset + HeaderSize, *size - HeaderSize)};
 }
 
 QByteArray QueueHead::encode() const

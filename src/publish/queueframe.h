@@ -13,11 +13,13 @@ inline quint32 crc32Of(const QByteArray &bytes)
 }
 
 // One record in a queue segment file, frames back to back:
-//   0   uint32  payload length in bytes
+//   0   uint32  payload length in bytes, 1 to MaxPayload
 //   4   uint32  CRC-32 of the payload
 //   8   bytes   payload
-// A frame cut short by a crash, or one whose CRC does not match, ends the
-// segment's readable part.
+// A record is never empty, so the zeros a crash can leave at a file's end
+// are no frame. A frame cut short, or one whose CRC does not match, is
+// damaged; the frames after it are found again by their own CRC
+// (SegmentIndex).
 struct QueueFrame {
     static constexpr int HeaderSize = 8;
     static constexpr quint32 MaxPayload = 1u << 20;
@@ -26,8 +28,11 @@ struct QueueFrame {
 
     QByteArray encode() const;
     // The header at the start of `header` (HeaderSize bytes): the payload's
-    // length, or none for a length past MaxPayload.
+    // length, or none for a length of 0 or past MaxPayload.
     static std::optional<quint32> payloadLength(const QByteArray &header);
+    // The size of the whole, undamaged frame at `offset` of `bytes`; none
+    // when there is none. Copies nothing.
+    static std::optional<qsizetype> wholeFrameAt(const QByteArray &bytes, qsizetype offset);
     // A whole frame at `offset` of `bytes`; none when it is cut short or
     // its CRC does not match.
     static std::optional<QueueFrame> decode(const QByteArray &bytes, qsizetype offset = 0);

@@ -54,11 +54,16 @@ RecordPublisher::RecordPublisher(const PublishOptions &options, QObject *parent)
     });
     connect(&m_client, &MqttClient::failed, this, [this](const QString &message) {
         m_connectionState = QStringLiteral("TLS failed");
-        emit fatal(message);
+        // At the start a setting is wrong; later the broker may come back
+        // as it was, and is tried again.
+        if (m_everConnected)
+            emit notice(message);
+        else
+            emit fatal(message);
     });
     // The head reaches the disk once a second, not at every acknowledgement.
     m_syncTimer.setInterval(SyncIntervalMs);
-    connect(&m_syncTimer, &QTimer::timeout, this, [this] { m_queue.sync(); });
+    connect(&m_syncTimer, &QTimer::timeout, this, &RecordPublisher::lookAtQueue);
 }
 
 RecordPublisher::~RecordPublisher() = default;
@@ -68,13 +73,56 @@ QString RecordPublisher::start()
     if (!m_queue.open(m_options.queueDirectory))
         return m_queue.errorString();
     m_syncTimer.start();
+    QTimer::singleShot(0, this, &RecordPublisher::tellQueueLosses);
     return m_client.start();
+}
+
+void RecordPublisher::stopQueue(const QString &message)
+{
+    if (m_queueStopped)
+        return;
+    m_queueStopped = true;
+    emit queueStopped(message);
+}
+
+void RecordPublisher::lookAtQueue()
+{
+    if (!m_queueStopped && !m_queue.checkFiles())
+        stopQueue(QStringLiteral("the queue stopped: %1").arg(m_queue.errorString()));
+    if (!m_queue.sync() && !m_syncFailureTold) {
+        // Not fatal: the records are in their files; a later run sends
+        // again what the head does not say was acknowledged.
+        m_syncFailureTold = true;
+        emit notice(QStringLiteral("queue: %1").arg(m_queue.errorString()));
+    }
+    tellQueueLosses();
+}
+
+void RecordPublisher::tellQueueLosses()
+{
+    if (m_queue.damagedCount() > m_damagedTold) {
+        const qint64 more = m_queue.damagedCount() - m_damagedTold;
+        emit notice(QStringLiteral("queue: %1 damaged record%2 skipped")
+                        .arg(more)
+                        .arg(more == 1 ? QString() : QStringLiteral("s")));
+        m_damagedTold = m_queue.damagedCount();
+    }
+    if (m_queue.lostCount() > m_lostTold) {
+        const qint64 more = m_queue.lostCount() - m_lostTold;
+        emit notice(QStringLiteral("queue: %1 record%2 lost: %3")
+                        .arg(more)
+                        .arg(more == 1 ? QString() : QStringLiteral("s"), m_queue.lostReason()));
+        m_lostTold = m_queue.lostCount();
+    }
 }
 
 void RecordPublisher::publish(const MadeRecord &record)
 {
+    if (m_queueStopped)
+        return;
     if (!m_forwarder.add(recordMessage(record, m_unit))) {
-        emit fatal(QStringLiteral("cannot queue a record: %1").arg(m_queue.errorString()));
+        stopQueue(QStringLiteral("the queue stopped: cannot queue a record: %1")
+                      .arg(m_queue.errorString()));
         return;
     }
     if (m_queue.droppedCount() > m_droppedTold) {
@@ -142,16 +190,32 @@ QString RecordPublisher::progressText() const
                        .arg(m_queue.pendingCount());
     if (m_queue.droppedCount() > 0)
         text += QStringLiteral(", %1 dropped").arg(m_queue.droppedCount());
+    if (m_queue.damagedCount() > 0)
+        text += QStringLiteral(", %1 damaged").arg(m_queue.damagedCount());
+    if (m_queue.lostCount() > 0)
+        text += QStringLiteral(", %1 lost").arg(m_queue.lostCount());
+    if (m_queueStopped)
+        text += QStringLiteral(" (queue stopped)");
     return text;
+}
+
+void RecordPublisher::stopWaiting()
+{
+    m_waitStopped = true;
+    if (m_finishLoop)
+        m_finishLoop->quit();
 }
 
 void RecordPublisher::finish(std::chrono::milliseconds wait)
 {
     m_syncTimer.stop();
+    lookAtQueue();
+    // One deadline for the acknowledgements and the offline status both.
+    const QDeadlineTimer deadline(wait);
     QEventLoop loop;
+    m_finishLoop = &loop;
     QTimer tick;
     tick.setInterval(20);
-    QDeadlineTimer deadline(wait);
     // Waits on the queue's own state: the records acknowledged, the time up
     // or the connection gone.
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
@@ -159,24 +223,28 @@ void RecordPublisher::finish(std::chrono::milliseconds wait)
             loop.quit();
     });
     tick.start();
-    if (m_queue.pendingCount() > 0 && m_client.isConnected())
+    if (m_queue.pendingCount() > 0 && m_client.isConnected() && !m_waitStopped)
         loop.exec();
     tick.stop();
     if (m_client.isConnected()) {
+        // Sent in any case (the clean end drops the will); its
+        // acknowledgement waited for only while time is left.
         m_status.online = false;
         const std::optional<int> offline = m_client.sendStatus(statusMessage(m_status));
-        if (offline) {
+        if (offline && !deadline.hasExpired() && !m_waitStopped) {
             // Its acknowledgement, briefly: the retained status should say offline.
             const QMetaObject::Connection c =
                 connect(&m_client, &MqttClient::acknowledged, &loop, [&](int id) {
                     if (id == *offline)
                         loop.quit();
                 });
-            QTimer::singleShot(OfflineWaitMs, &loop, &QEventLoop::quit);
+            QTimer::singleShot(int(std::min<qint64>(OfflineWaitMs, deadline.remainingTime())),
+                               &loop, &QEventLoop::quit);
             loop.exec();
             disconnect(c);
         }
     }
+    m_finishLoop = nullptr;
     m_client.disconnectFromBroker();
     m_queue.sync();
 }

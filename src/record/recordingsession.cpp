@@ -34,6 +34,11 @@ void RecordingSession::switchOnWithoutFile()
     m_countsMade = true;
 }
 
+void RecordingSession::goOnWithoutFile()
+{
+    m_withoutFile = true;
+}
+
 void RecordingSession::switchOff()
 {
     m_withoutFile = false;
@@ -56,7 +61,9 @@ void RecordingSession::frameStored(const RecordingChoices &choices, const LiveVa
     if (!m_withoutFile &&
         !m_file.appendRecord(choices.path, choices.columns, values, now, choices.decimals)) {
         fail();
-        return;
+        if (!m_withoutFile)
+            return;
+        // Going on without the file: this record, too, is made.
     }
     tellNotice(); // a flush may have come with the record
     // Without a file, the same count the file's numbering follows.

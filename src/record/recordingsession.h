@@ -48,6 +48,10 @@ public:
     // Records numbered as a file would number them, made only for
     // recordMade(): no file is opened.
     void switchOnWithoutFile();
+    // After failed(): the records go on being made and numbered as the
+    // file numbered them, only for recordMade() (--publish with a file
+    // that can no longer be written).
+    void goOnWithoutFile();
     // Cleared: the file closed with its lines on disk; failed() when they
     // could not be written.
     void switchOff();

@@ -10,7 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TestHeadlessRun : public QObject
 {
@@ -24,6 +29,8 @@ private slots:
     void refused_data();
     void refused();
     void twoProgramsTakeOneModuleEach();
+    void endsInTimeWhateverAWriteStalls_data();
+    void endsInTimeWhateverAWriteStalls();
 
 private:
     void start(const QStringList &arguments) { start(m_run, arguments); }
@@ -61,6 +68,7 @@ void TestHeadlessRun::start(QProcess &run, const QStringList &arguments)
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     env.insert("LC_ALL", "C.UTF-8");
+    env.insert("XDG_STATE_HOME", m_dir->filePath("state")); // --publish's queue
     run.setProcessEnvironment(env);
     run.setWorkingDirectory(m_dir->path());
     run.start(m_program, QStringList{"--simulate"} + arguments);
@@ -196,6 +204,71 @@ void TestHeadlessRun::twoProgramsTakeOneModuleEach()
             QVERIFY2(sum > low && sum < high, qPrintable(file + ": " + recorded[i]));
         }
     }
+}
+
+void TestHeadlessRun::endsInTimeWhateverAWriteStalls_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("end"); // "signal", "duration" or "itself"
+    QTest::addColumn<int>("withinMs");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("--record, SIGTERM")
+        << QStringList{"--record", "out.csv"} << "signal" << 2000 << 0;
+    QTest::newRow("--record --duration 2")
+        << QStringList{"--record", "out.csv", "--duration", "2"} << "duration" << 2000 << 0;
+    QTest::newRow("--publish, no broker, SIGTERM")
+        << QStringList{"--publish", "mqtt://127.0.0.1:%1/p"} << "signal" << 2000 << 0;
+    QTest::newRow("--publish --duration 2")
+        << QStringList{"--publish", "mqtt://127.0.0.1:%1/p", "--duration", "2"} << "duration"
+        << 2000 << 0;
+    // A second for the module's answer, and the program's own start.
+    QTest::newRow("--list") << QStringList{"--list"} << "itself" << 10000 << 0;
+}
+
+// The module's writes stall for 45 s: the end comes all the same, measured
+// from the signal or the duration's end to the exit.
+void TestHeadlessRun::endsInTimeWhateverAWriteStalls()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, end);
+    QFETCH(int, withinMs);
+    QFETCH(int, exitCode);
+    const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        ::close(fd);
+        return int(ntohs(address.sin_port));
+    }();
+    for (QString &option : options)
+        option.replace("%1", QString::number(port));
+    QElapsedTimer clock;
+    clock.start();
+    start(QStringList{"--simulate-write-stall", "45000"} + options);
+    QVERIFY(m_run.waitForStarted());
+    QByteArray said;
+    if (end != "itself") {
+        // The run has begun (and its duration with it) once it says so.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += m_run.readAllStandardError())
+                .contains(options.first() == "--record" ? "Recording to" : "Publishing to"),
+            20000);
+        clock.start();
+    }
+    if (end == "signal")
+        ::kill(pid_t(m_run.processId()), SIGTERM);
+    QVERIFY(m_run.waitForFinished(60000));
+    const qint64 took = clock.elapsed() - (end == "duration" ? 2000 : 0);
+    said += m_run.readAllStandardError() + m_run.readAllStandardOutput();
+    QVERIFY2(took < withinMs, qPrintable(QString::number(took) + " ms\n" + said));
+    QVERIFY2(m_run.exitStatus() == QProcess::NormalExit && m_run.exitCode() == exitCode,
+             said.constData());
+    if (end == "itself")
+        QVERIFY2(said.contains("(no answer within 1 s)"), said.constData());
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessRun)

@@ -12,6 +12,7 @@
 
 #include <mosquitto.h>
 
+#include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -112,6 +113,12 @@ public:
             m_process.kill();
             m_process.waitForFinished();
         }
+    }
+    // SIGSTOP: connected clients stay connected and hear nothing; SIGCONT again.
+    bool pause(bool paused)
+    {
+        return m_process.state() == QProcess::Running &&
+               ::kill(pid_t(m_process.processId()), paused ? SIGSTOP : SIGCONT) == 0;
     }
     QString log() const
     {

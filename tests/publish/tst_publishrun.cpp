@@ -8,15 +8,21 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <csignal>
 #include <set>
+
+#include <sys/mount.h>
 
 class TestPublishRun : public QObject
 {
@@ -32,6 +38,13 @@ private slots:
     void refused();
     void tls_data();
     void tls();
+    void tlsToAPlainPort();
+    void damagedFrameIsSkippedOnce();
+    void segmentRemovedMidRun();
+    void fullQueueDiskLeavesTheFile();
+    void fileThatFailsLeavesPublishing();
+    void silentBrokerEndsInTime_data();
+    void silentBrokerEndsInTime();
 
 private:
     void start(const QStringList &arguments, const QByteArray &password = {});
@@ -334,6 +347,282 @@ void TestPublishRun::tls()
         QCOMPARE(exitCode, 3);
         QVERIFY2(m_errors.contains("certificate is not trusted"), qPrintable(m_errors));
     }
+}
+
+namespace
+{
+
+// The kept count and the queue's directory from a run's last words.
+bool keptIn(const QString &said, int *count, QString *directory)
+{
+    const QRegularExpressionMatch kept =
+        QRegularExpression("(\\d+) records not acknowledged are kept in (\\S+) ").match(said);
+    if (!kept.hasMatch())
+        return false;
+    *count = kept.captured(1).toInt();
+    *directory = kept.captured(2);
+    return true;
+}
+
+QStringList segmentsIn(const QString &directory)
+{
+    QStringList names = QDir(directory).entryList({"*.seg"}, QDir::Files, QDir::Name);
+    for (QString &name : names)
+        name = QDir(directory).filePath(name);
+    return names;
+}
+
+// The numbers of the values messages made before `before`, in arrival order.
+QList<int> numbersBefore(const QList<TestSubscriber::Message> &messages, const QDateTime &before)
+{
+    QList<int> numbers;
+    for (const TestSubscriber::Message &message : messages) {
+        const QJsonObject object = QJsonDocument::fromJson(message.payload).object();
+        if (message.topic == Prefix + "/values" &&
+            QDateTime::fromString(object.value("time").toString(), Qt::ISODateWithMs) < before)
+            numbers << object.value("number").toInt(-1);
+    }
+    return numbers;
+}
+
+QList<int> numbersFrom(int from, int to, int skipFrom = -1, int skipTo = -1)
+{
+    QList<int> numbers;
+    for (int n = from; n < to; ++n)
+        if (n < skipFrom || n >= skipTo)
+            numbers << n;
+    return numbers;
+}
+
+} // namespace
+
+// A TLS URL at a port without TLS is named at once, with the library's
+// reason, and ends the run as a failure at the start.
+void TestPublishRun::tlsToAPlainPort()
+{
+    TestBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.log()));
+    QElapsedTimer ran;
+    ran.start();
+    start({"--publish", QStringLiteral("mqtts://127.0.0.1:%1/%2").arg(broker.port()).arg(Prefix),
+           "--duration", "20"});
+    int exitCode = -1;
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 3, qPrintable(m_errors));
+    QVERIFY2(m_errors.contains(
+                 QStringLiteral("no TLS connection to 127.0.0.1:%1: OpenSSL").arg(broker.port())),
+             qPrintable(m_errors));
+    QVERIFY2(ran.elapsed() < 15000, qPrintable(m_errors)); // not the whole duration
+}
+
+// One flipped byte in a frame in the middle of the queue costs that record
+// only: the rest arrive, it is said once, and the next run sends nothing old.
+void TestPublishRun::damagedFrameIsSkippedOnce()
+{
+    const QString away = QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(freeLocalPort()).arg(Prefix);
+    start({"--publish", away, "--rate", "0", "--columns", "number,sum", "--duration", "2"});
+    int exitCode = -1;
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 0, qPrintable(m_errors));
+    int kept = 0;
+    QString directory;
+    QVERIFY2(keptIn(m_errors, &kept, &directory), qPrintable(m_errors));
+    QVERIFY2(kept > 20, qPrintable(m_errors));
+
+    // The payload of record kept / 2 (numbered from 0, as the queue numbers them).
+    const QStringList segments = segmentsIn(directory);
+    QCOMPARE(segments.size(), 1);
+    QFile segment(segments.first());
+    QVERIFY(segment.open(QIODevice::ReadWrite));
+    QByteArray bytes = segment.readAll();
+    const int damaged = kept / 2;
+    qsizetype at = 0;
+    for (int n = 0; n < damaged; ++n)
+        at += 8 + qFromLittleEndian<quint32>(bytes.constData() + at);
+    QVERIFY(bytes.mid(at + 8).startsWith(QByteArray("{\"number\":") + QByteArray::number(damaged)));
+    bytes[at + 20] = char(bytes[at + 20] ^ 0x01);
+    QVERIFY(segment.seek(0));
+    QCOMPARE(segment.write(bytes), bytes.size());
+    segment.close();
+
+    TestBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.log()));
+    TestSubscriber subscriber(broker.port(), Prefix + "/values");
+    QTRY_VERIFY(subscriber.subscribed() > 0);
+    const QString url = QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(Prefix);
+    const QDateTime second = QDateTime::currentDateTimeUtc();
+    m_errors.clear();
+    start({"--publish", url, "--rate", "3", "--columns", "number,sum", "--duration", "1"});
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 0, qPrintable(m_errors));
+    QCOMPARE(m_errors.count("damaged record"), 1);
+    QVERIFY2(m_errors.contains("klv57-pc: queue: 1 damaged record skipped"), qPrintable(m_errors));
+    QVERIFY2(!m_errors.contains("kept in"), qPrintable(m_errors));
+    QTRY_COMPARE(numbersBefore(subscriber.messages(), second),
+                 numbersFrom(0, kept, damaged, damaged + 1));
+
+    // The head moved past it: nothing of the first run comes again.
+    const int received = int(subscriber.messages().size());
+    m_errors.clear();
+    start({"--publish", url, "--rate", "3", "--columns", "number,sum", "--duration", "1"});
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 0 && !m_errors.contains("damaged"), qPrintable(m_errors));
+    QCOMPARE(numbersBefore(subscriber.messages().mid(received), second), QList<int>());
+}
+
+// A segment of the queue removed while the run waits for the broker: its
+// records are said lost (and fail the run), the others arrive, and the
+// head does not stick at the gap.
+void TestPublishRun::segmentRemovedMidRun()
+{
+    const QString away = QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(freeLocalPort()).arg(Prefix);
+    start({"--publish", away, "--rate", "0", "--columns", "number,sum", "--duration", "3",
+           "--queue-limit", "60k"});
+    int exitCode = -1;
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 0, qPrintable(m_errors));
+    int kept = 0;
+    QString directory;
+    QVERIFY2(keptIn(m_errors, &kept, &directory), qPrintable(m_errors));
+    QVERIFY2(!m_errors.contains("dropped"), qPrintable(m_errors));
+    const QStringList segments = segmentsIn(directory);
+    QVERIFY2(segments.size() >= 3, qPrintable(segments.join(' ')));
+    const int lostFrom = QFileInfo(segments[1]).baseName().toInt(nullptr, 16);
+    const int lostTo = QFileInfo(segments[2]).baseName().toInt(nullptr, 16);
+
+    // A subscriber whose session the broker keeps while it is away.
+    TestBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.log()));
+    TestSubscriber subscriber(broker.port(), Prefix + "/values");
+    QTRY_VERIFY(subscriber.subscribed() > 0);
+    broker.stop();
+    const QString url = QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(Prefix);
+    const QDateTime second = QDateTime::currentDateTimeUtc();
+    m_errors.clear();
+    start({"--publish", url, "--rate", "3", "--columns", "number,sum", "--queue-limit", "60k"});
+    QTRY_VERIFY_WITH_TIMEOUT(messages().contains("cannot connect to"), 20000);
+    QVERIFY(QFile::remove(segments[1]));
+    QVERIFY2(broker.start(), qPrintable(broker.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        messages().contains(
+            QStringLiteral("klv57-pc: queue: %1 records lost: ").arg(lostTo - lostFrom)),
+        20000);
+    const QList<int> expected = numbersFrom(0, kept, lostFrom, lostTo);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        numbersBefore(subscriber.messages(), second).size() >= expected.size(),
+        qPrintable(QStringLiteral("%1 of %2 arrived\n%3")
+                       .arg(numbersBefore(subscriber.messages(), second).size())
+                       .arg(expected.size())
+                       .arg(messages())),
+        20000);
+    QTRY_VERIFY_WITH_TIMEOUT(messages().contains(" 0 queued"), 20000);
+    ::kill(pid_t(m_run.processId()), SIGTERM);
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 3, qPrintable(m_errors));
+    QVERIFY2(!m_errors.contains("kept in"), qPrintable(m_errors));
+    const QList<int> received = numbersBefore(subscriber.messages(), second);
+    QCOMPARE(QSet<int>(received.begin(), received.end()),
+             QSet<int>(expected.begin(), expected.end()));
+
+    const int before = int(subscriber.messages().size());
+    m_errors.clear();
+    start({"--publish", url, "--rate", "3", "--columns", "number,sum", "--duration", "1"});
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 0 && !m_errors.contains("lost"), qPrintable(m_errors));
+    QCOMPARE(numbersBefore(subscriber.messages().mid(before), second), QList<int>());
+}
+
+// The queue's disk full: the queue stops, says why, and the file goes on.
+void TestPublishRun::fullQueueDiskLeavesTheFile()
+{
+    const QString state = m_dir->filePath("state");
+    QVERIFY(QDir().mkpath(state));
+    if (::mount("tmpfs", QFile::encodeName(state).constData(), "tmpfs", 0, "size=32k") != 0)
+        QSKIP("no tmpfs can be mounted here (needs root)");
+    auto unmount =
+        qScopeGuard([&] { ::umount2(QFile::encodeName(state).constData(), MNT_DETACH); });
+    QFile fill(state + "/fill");
+    QVERIFY(fill.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (fill.write(block) == block.size() && fill.flush()) {
+    }
+    fill.close();
+
+    const QString file = m_dir->filePath("out.csv");
+    start({"--publish", QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(freeLocalPort()).arg(Prefix),
+           "--record", file, "--rate", "0", "--columns", "number,sum", "--duration", "2"});
+    int exitCode = -1;
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 3, qPrintable(m_errors));
+    QVERIFY2(m_errors.contains("the queue stopped: ") &&
+                 m_errors.contains(": No space left on device; recording to the file goes on"),
+             qPrintable(m_errors));
+    const QRegularExpressionMatch recorded =
+        QRegularExpression("Recorded (\\d+) records to").match(m_errors);
+    QVERIFY2(recorded.captured(1).toInt() > 40, qPrintable(m_errors));
+    QCOMPARE(fileNumbers(file).size(), recorded.captured(1).toInt());
+}
+
+// The file cannot be written: it stops, and the broker still gets every
+// record, numbered on.
+void TestPublishRun::fileThatFailsLeavesPublishing()
+{
+    TestBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.log()));
+    TestSubscriber subscriber(broker.port(), Prefix + "/values");
+    QTRY_VERIFY(subscriber.subscribed() > 0);
+    start({"--publish", QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(Prefix),
+           "--record", "/dev/full", "--rate", "0", "--columns", "number,sum", "--duration", "3"});
+    int exitCode = -1;
+    QVERIFY(finish(&exitCode));
+    QVERIFY2(exitCode == 1, qPrintable(m_errors));
+    QVERIFY2(m_errors.contains("recording stopped: /dev/full: ") &&
+                 m_errors.contains("; publishing goes on"),
+             qPrintable(m_errors));
+    const int published =
+        QRegularExpression("Published (\\d+) records").match(m_errors).captured(1).toInt();
+    QVERIFY2(published > 100, qPrintable(m_errors));
+    QTRY_COMPARE(numbersOf(subscriber.messages()), numbersFrom(0, published));
+}
+
+void TestPublishRun::silentBrokerEndsInTime_data()
+{
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("one signal: the acknowledgements' 5 s at most") << false;
+    QTest::newRow("a second signal: at once") << true;
+}
+
+// A broker that is connected but answers nothing: the end waits for
+// acknowledgements 5 s in all, offline status included, and a second signal
+// cuts that short.
+void TestPublishRun::silentBrokerEndsInTime()
+{
+    QFETCH(bool, twice);
+    TestBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.log()));
+    start({"--publish", QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(Prefix),
+           "--rate", "0", "--columns", "number,sum"});
+    QTRY_VERIFY_WITH_TIMEOUT(messages().contains("broker connected;"), 20000);
+    QVERIFY(broker.pause(true));
+    auto resume = qScopeGuard([&] { broker.pause(false); });
+    // Records still come and are not acknowledged: the end has to wait.
+    const qsizetype paused = messages().size();
+    const QRegularExpression queued("; \\d+ sent, [1-9]\\d* queued");
+    QTRY_VERIFY_WITH_TIMEOUT(queued.match(messages().mid(paused)).hasMatch(), 20000);
+    QElapsedTimer sinceSignal;
+    ::kill(pid_t(m_run.processId()), SIGTERM);
+    sinceSignal.start();
+    if (twice) {
+        QTest::qWait(500); // the end is under way, waiting for the broker
+        QVERIFY(m_run.state() == QProcess::Running);
+        ::kill(pid_t(m_run.processId()), SIGTERM);
+        sinceSignal.start();
+    }
+    QVERIFY(m_run.waitForFinished(30000));
+    const qint64 took = sinceSignal.elapsed();
+    messages();
+    QVERIFY2(took < (twice ? 2000 : 7000), qPrintable(QString::number(took) + "\n" + m_errors));
+    QVERIFY2(m_errors.contains("not acknowledged are kept in"), qPrintable(m_errors));
 }
 
 QTEST_GUILESS_MAIN(TestPublishRun)

@@ -6,10 +6,15 @@
 #include "recordqueue.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -70,6 +75,12 @@ private slots:
     void limitDropsTheOldest();
     void oneProgramPerQueue();
     void forwardsAndResendsAfterALoss();
+    void skipsDamagedFramesOnly_data();
+    void skipsDamagedFramesOnly();
+    void givesUpARemovedSegment();
+    void makesARemovedDirectoryAgain();
+    void fullDiskLeavesWholeFrames();
+    void namesWhyItCannotOpen();
 };
 
 void TestRecordQueue::frames_data()
@@ -79,7 +90,8 @@ void TestRecordQueue::frames_data()
     // CRC-32 of "123456789" is CBF43926.
     QTest::newRow("whole") << QByteArray::fromHex("090000002639f4cb313233343536373839")
                            << QByteArray("123456789");
-    QTest::newRow("empty payload") << QByteArray::fromHex("0000000000000000") << QByteArray("");
+    // A record is never empty: the zeros a crash leaves are no frame.
+    QTest::newRow("zeros") << QByteArray::fromHex("0000000000000000") << QByteArray("-");
     QTest::newRow("cut in the payload")
         << QByteArray::fromHex("090000002639f4cb3132") << QByteArray("-");
     QTest::newRow("cut in the header") << QByteArray::fromHex("09000000") << QByteArray("-");
@@ -294,6 +306,265 @@ void TestRecordQueue::forwardsAndResendsAfterALoss()
     }
     QCOMPARE(queue.pendingCount(), 0);
     QCOMPARE(forwarder.inFlight(), 0);
+}
+
+namespace
+{
+
+// Records of one size ("record 007", frames of 18 bytes), ten a segment:
+// a segment is a tenth of the limit.
+constexpr qint64 TenPerSegment = 1800;
+
+QByteArray padded(int n)
+{
+    return QByteArray("record ") + QByteArray::number(n).rightJustified(3, '0');
+}
+
+QStringList segmentFiles(const QString &directory)
+{
+    QStringList names = QDir(directory).entryList({"*.seg"}, QDir::Files, QDir::Name);
+    for (QString &name : names)
+        name = QDir(directory).filePath(name);
+    return names;
+}
+
+void changeFile(const QString &path, const std::function<void(QByteArray &)> &change)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    change(bytes);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QList<QByteArray> paddedRange(int from, int to, const QList<int> &without = {})
+{
+    QList<QByteArray> list;
+    for (int n = from; n < to; ++n)
+        if (!without.contains(n))
+            list << padded(n);
+    return list;
+}
+
+} // namespace
+
+void TestRecordQueue::skipsDamagedFramesOnly_data()
+{
+    QTest::addColumn<int>("segment"); // of three, ten records each
+    QTest::addColumn<int>("frame");   // in it
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QList<int>>("lost"); // the records not handed out
+    QTest::newRow("a payload byte, middle segment") << 1 << 4 << "payload" << QList<int>{14};
+    QTest::newRow("a payload byte, last segment") << 2 << 4 << "payload" << QList<int>{24};
+    QTest::newRow("the length, middle segment") << 1 << 4 << "length" << QList<int>{14};
+    QTest::newRow("the length, last segment") << 2 << 4 << "length" << QList<int>{24};
+    QTest::newRow("zeros over a header") << 2 << 5 << "zeros" << QList<int>{25};
+    QTest::newRow("the CRC of the first frame") << 0 << 0 << "crc" << QList<int>{0};
+    QTest::newRow("a torn tail") << 2 << 9 << "torn" << QList<int>{29};
+}
+
+// One damaged frame costs that record only; the head then moves past it,
+// so the next open hands out nothing again.
+void TestRecordQueue::skipsDamagedFramesOnly()
+{
+    QFETCH(int, segment);
+    QFETCH(int, frame);
+    QFETCH(QString, damage);
+    QFETCH(QList<int>, lost);
+    QTemporaryDir dir;
+    {
+        RecordQueue queue(TenPerSegment);
+        QVERIFY(queue.open(dir.path()));
+        for (int n = 0; n < 30; ++n)
+            QVERIFY(queue.append(padded(n)));
+        QCOMPARE(segmentFiles(dir.path()).size(), 3);
+    }
+    const int frameBytes = QueueFrame{padded(0)}.encode().size();
+    changeFile(segmentFiles(dir.path())[segment], [&](QByteArray &bytes) {
+        const int at = frame * frameBytes;
+        if (damage == "payload")
+            bytes[at + 10] = char(bytes[at + 10] ^ 0x20);
+        else if (damage == "length")
+            bytes[at] = char(bytes[at] ^ 0x04);
+        else if (damage == "zeros")
+            bytes.replace(at, 8, QByteArray(8, '\0'));
+        else if (damage == "crc")
+            bytes[at + 5] = char(bytes[at + 5] ^ 0x01);
+        else if (damage == "torn")
+            bytes.truncate(at + 11);
+    });
+
+    {
+        RecordQueue queue(TenPerSegment);
+        QVERIFY(queue.open(dir.path()));
+        QCOMPARE(queue.damagedCount(), qint64(lost.size()));
+        QCOMPARE(queue.pendingCount(), qint64(30 - lost.size()));
+        QCOMPARE(drain(queue), paddedRange(0, 30, lost));
+        QCOMPARE(queue.pendingCount(), 0);
+        QVERIFY(queue.append(padded(30))); // appends go on after it
+        QCOMPARE(drain(queue), paddedRange(30, 31));
+    }
+    RecordQueue again(TenPerSegment);
+    QVERIFY(again.open(dir.path()));
+    QVERIFY(!again.takeNext());
+    QCOMPARE(again.damagedCount(), 0);
+    QVERIFY(segmentFiles(dir.path()).size() <= 1);
+}
+
+// A segment removed while the program runs: its records are given up as
+// lost, the others go, and the head does not stick at the gap.
+void TestRecordQueue::givesUpARemovedSegment()
+{
+    QTemporaryDir dir;
+    RecordQueue queue(TenPerSegment);
+    QVERIFY(queue.open(dir.path()));
+    for (int n = 0; n < 30; ++n)
+        QVERIFY(queue.append(padded(n)));
+    std::optional<RecordQueue::Entry> first = queue.takeNext(); // in flight
+    QVERIFY(QFile::remove(segmentFiles(dir.path())[1]));
+    QList<QByteArray> taken{first->payload};
+    while (std::optional<RecordQueue::Entry> entry = queue.takeNext())
+        taken << entry->payload;
+    QCOMPARE(taken, paddedRange(0, 30, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    QCOMPARE(queue.lostCount(), 10);
+    QVERIFY2(queue.lostReason().contains("No such file or directory"),
+             qPrintable(queue.lostReason()));
+    queue.rewind();
+    for (std::optional<RecordQueue::Entry> entry; (entry = queue.takeNext());)
+        queue.acknowledge(entry->sequence);
+    QCOMPARE(queue.pendingCount(), 0);
+    QVERIFY(queue.sync());
+    QVERIFY(segmentFiles(dir.path()).size() <= 1); // the one being written, if not full
+}
+
+// The directory removed under a running queue: made again with its lock;
+// what the open files (the one being read, the one being written) held is
+// written again, the rest said lost.
+void TestRecordQueue::makesARemovedDirectoryAgain()
+{
+    QTemporaryDir base;
+    const QString path = base.filePath("queue");
+    RecordQueue queue(TenPerSegment);
+    QVERIFY(queue.open(path));
+    for (int n = 0; n < 25; ++n)
+        QVERIFY(queue.append(padded(n)));
+    for (int n = 0; n < 3; ++n) // acknowledged: not lost
+        queue.acknowledge(queue.takeNext()->sequence);
+    QVERIFY(QDir(path).removeRecursively());
+
+    QVERIFY2(queue.checkFiles(), qPrintable(queue.errorString()));
+    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(QFile::exists(QDir(path).filePath("lock")));
+    RecordQueue second;
+    QVERIFY(!second.open(path));     // locked again
+    QCOMPARE(queue.lostCount(), 10); // 10..19 were in a file no longer open
+    QCOMPARE(queue.pendingCount(), 12);
+    QVERIFY(queue.append(padded(25)));
+    QCOMPARE(drain(queue), paddedRange(3, 10) + paddedRange(20, 26));
+    QVERIFY(queue.sync());
+    QVERIFY(QFile::exists(QDir(path).filePath("head")));
+}
+
+// A disk that fills: the write that does not fit is cut off again, the
+// reason is the system's, and the file holds whole frames only.
+void TestRecordQueue::fullDiskLeavesWholeFrames()
+{
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath("small");
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0,
+                "size=64k,nr_inodes=64") != 0)
+        QSKIP("no tmpfs can be mounted here (needs root)");
+    auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), 0); });
+    const QString path = mountPoint + "/queue";
+    int appended = 0;
+    QString error;
+    {
+        RecordQueue queue(1'000'000);
+        QVERIFY(queue.open(path));
+        const QByteArray big(3000, 'r');
+        while (appended < 1000) {
+            if (!queue.append(big + QByteArray::number(appended))) {
+                error = queue.errorString();
+                break;
+            }
+            ++appended;
+        }
+        QVERIFY2(error.endsWith(": No space left on device"), qPrintable(error));
+        QVERIFY(appended > 5);
+    }
+    RecordQueue queue(1'000'000);
+    QVERIFY(queue.open(path));
+    QCOMPARE(queue.damagedCount(), 0);
+    QCOMPARE(queue.pendingCount(), qint64(appended));
+}
+
+// A lock another program holds is "in use"; a directory this user may not
+// write is the system's "Permission denied", never "in use".
+void TestRecordQueue::namesWhyItCannotOpen()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    const QString open = dir.filePath("open");
+    RecordQueue holder;
+    QVERIFY(holder.open(open));
+    RecordQueue second;
+    QVERIFY(!second.open(open));
+    QVERIFY2(second.errorString().contains("is in use by another program"),
+             qPrintable(second.errorString()));
+
+    // Root may write anywhere: the check runs as nobody, in a child.
+    const bool root = ::geteuid() == 0;
+    const QString readOnly = dir.filePath(root ? "readonly" : "readonly/queue");
+    QVERIFY(QDir().mkpath(root ? readOnly : dir.filePath("readonly")));
+    if (!root)
+        QVERIFY(
+            QFile::setPermissions(dir.filePath("readonly"), QFile::ReadOwner | QFile::ExeOwner));
+    const QString missing = readOnly + "/sub";
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        QByteArray said;
+        {
+            RecordQueue queue;
+            said += queue.open(readOnly) ? QByteArray("opened") : queue.errorString().toUtf8();
+        }
+        said += '\n';
+        {
+            RecordQueue queue;
+            said += queue.open(missing) ? QByteArray("opened") : queue.errorString().toUtf8();
+        }
+        [[maybe_unused]] const ssize_t written =
+            ::write(pipeEnds[1], said.constData(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QList<QByteArray> lines = said.split('\n');
+    QCOMPARE(lines.size(), 2);
+    if (root) {
+        QVERIFY2(lines[0].contains("lock file") && lines[0].endsWith(": Permission denied") &&
+                     !lines[0].contains("in use"),
+                 lines[0].constData());
+    }
+    QVERIFY2(lines[1].startsWith("cannot create the queue directory ") &&
+                 lines[1].endsWith(": Permission denied"),
+             lines[1].constData());
 }
 
 QTEST_GUILESS_MAIN(TestRecordQueue)
