@@ -59,10 +59,12 @@ install: build
 	    $(SUDO) udevadm control --reload && \
 	    $(SUDO) udevadm trigger --subsystem-match=hidraw --action=change; fi
 
-# The same as a Debian package: $(BUILD)/klv57-pc_<version>_<arch>.deb
+# The same as a Debian package: $(BUILD)/klv57-pc_<version>_<arch>.deb,
+# which Debian's checker must pass without an error or a warning.
 package: build
 	@bash scripts/install-deps.sh package
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error,warning $(BUILD)/klv57-pc_*.deb
 
 # Fuzz targets (clang, ASan, UBSan, libFuzzer; see fuzz/README.md) in their
 # own build directory: FUZZ_SECONDS per target, FUZZ_TARGETS to pick some.

@@ -15,7 +15,8 @@ packages=(
   qt6-translations-l10n
 )
 case "${1:-}" in
-  package) packages+=(dpkg-dev file) ;; # dpkg-shlibdeps, and file to find the programs it reads
+  # dpkg-shlibdeps, file to find the programs it reads, and Debian's package checker
+  package) packages+=(dpkg-dev file lintian) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;; # clang and its libFuzzer runtime
 esac
 
