@@ -69,8 +69,8 @@ inline OptionList manualOptions(const QString &roff)
             tag = tag.section(QLatin1Char(' '), 1); // the font macro
         tag.remove(fontChange).remove(QLatin1Char('"'));
         tag.replace(QLatin1String("\\-"), QLatin1String("-"));
-        const QStringList words = tag.split(QRegularExpression(QStringLiteral("[ ,]+")),
-                                            Qt::SkipEmptyParts);
+        const QStringList words =
+            tag.split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
         QStringList names;
         QString value;
         for (const QString &word : words) {

@@ -43,7 +43,8 @@ QStringList complete(const QStringList &words)
                            "bash", Script, line, KLV57_BINARY} +
                    words);
     if (!bash.waitForFinished(120000) || bash.exitCode() != 0)
-        return {QStringLiteral("<bash failed: %1>").arg(QString::fromUtf8(bash.readAllStandardError()))};
+        return {QStringLiteral("<bash failed: %1>")
+                    .arg(QString::fromUtf8(bash.readAllStandardError()))};
     QStringList candidates =
         QString::fromUtf8(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     candidates.sort();
@@ -72,10 +73,9 @@ void TestBashCompletion::values_data()
     QTest::addColumn<QStringList>("candidates");
 
     QTest::newRow("rate") << QStringList{"--record", "a.csv", "--rate", ""}
-                          << QStringList{"0", "1", "1/min", "1/s", "10/min",
-                                         "10/s", "2", "3", "4", "80/s"};
-    QTest::newRow("rate, begun") << QStringList{"--rate", "10"}
-                                 << QStringList{"10/min", "10/s"};
+                          << QStringList{"0",    "1", "1/min", "1/s", "10/min",
+                                         "10/s", "2", "3",     "4",   "80/s"};
+    QTest::newRow("rate, begun") << QStringList{"--rate", "10"} << QStringList{"10/min", "10/s"};
     QTest::newRow("rate=") << QStringList{"--rate", "=", "1/"} << QStringList{"1/min", "1/s"};
     QTest::newRow("columns") << QStringList{"--columns", "s"}
                              << QStringList{"sensor1", "sensor2", "sensor3", "sensor4", "sum"};
@@ -87,11 +87,11 @@ void TestBashCompletion::values_data()
     QTest::newRow("device: the simulated modules")
         << QStringList{"--simulate", "--simulate-modules", "2", "--device", "KLV57\\ simulator"}
         << QStringList{"KLV57\\ simulator", "KLV57\\ simulator\\ 2"};
-    QTest::newRow("device: every module") << QStringList{"--simulate", "--simulate-modules", "2",
-                                                         "--device", ""}
-                                          << QStringList{"KLV57\\ simulator",
-                                                         "KLV57\\ simulator\\ 2", "SIM-0001",
-                                                         "SIM-0002", "sim:klv57", "sim:klv57-2"};
+    QTest::newRow("device: every module")
+        << QStringList{"--simulate", "--simulate-modules", "2", "--device", ""}
+        << QStringList{"KLV57\\ simulator", "KLV57\\ simulator\\ 2",
+                       "SIM-0001",          "SIM-0002",
+                       "sim:klv57",         "sim:klv57-2"};
     // Bash splits "sim:k" into three words and replaces only the last.
     QTest::newRow("device: a node with a colon")
         << QStringList{"--simulate", "--device", "sim", ":", "k"} << QStringList{"klv57"};

@@ -78,8 +78,8 @@ void TestManualPage::optionsAsInHelp()
     }
     for (auto option = page.cbegin(); option != page.cend(); ++option)
         if (!help.contains(option.key()))
-            problems << QStringLiteral("%1 is in the manual page but not in --help")
-                            .arg(option.key());
+            problems
+                << QStringLiteral("%1 is in the manual page but not in --help").arg(option.key());
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n\n")));
 }
 
