@@ -47,8 +47,9 @@ format:
 clean:
 	rm -rf build build-address build-thread build-fuzz
 
-# The program, its menu entry, icon, metainfo and udev rule under PREFIX,
-# through sudo when not root; the udev rule takes effect at once.
+# The program, its menu entry, icon, metainfo, udev rule, manual page and
+# bash completion under PREFIX, through sudo when not root; the udev rule
+# takes effect at once.
 PREFIX ?= /usr/local
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 .PHONY: install package

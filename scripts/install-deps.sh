@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config make
   clang-format # the tests check the committed formatting
+  man-db # the tests render the manual page
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqcustomplot-dev libhidapi-dev libudev-dev qt6-svg-dev
   libmosquitto-dev mosquitto openssl # --publish's client library; the tests' broker and certificates
