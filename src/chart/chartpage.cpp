@@ -39,6 +39,19 @@ QString withLineBreaks(const QString &text)
     return QString(text).replace(breakMark, QStringLiteral("\n"));
 }
 
+QtMessageHandler forwardedMessages = nullptr;
+
+// Qt's page set-up works on a PDF printer, the one there is without a
+// printer, yet its constructor warns that it cannot.
+void withoutNonNativeWarning(QtMsgType type, const QMessageLogContext &context,
+                             const QString &message)
+{
+    if (type == QtWarningMsg &&
+        message == QLatin1String("QPageSetupDialog: Cannot be used on non-native printers"))
+        return;
+    forwardedMessages(type, context, message);
+}
+
 bool showPrintDialog(QPrinter &printer, QWidget *parent)
 {
     QPrintDialog dialog(&printer, parent);
@@ -54,24 +67,6 @@ QString saveFailedText(const QString &fileName, const QString &reason)
 {
     return (GetTextOrDefault(Msg::KLV_ChartNotSaved) + QStringLiteral("\n%2"))
         .arg(fileName, reason);
-}
-
-} // namespace
-
-namespace
-{
-
-QtMessageHandler forwardedMessages = nullptr;
-
-// Qt's page set-up works on a PDF printer, the one there is without a
-// printer, yet its constructor warns that it cannot.
-void withoutNonNativeWarning(QtMsgType type, const QMessageLogContext &context,
-                             const QString &message)
-{
-    if (type == QtWarningMsg &&
-        message == QLatin1String("QPageSetupDialog: Cannot be used on non-native printers"))
-        return;
-    forwardedMessages(type, context, message);
 }
 
 } // namespace

@@ -43,7 +43,8 @@ public:
     using PrinterPresence = std::function<bool()>;
 
     // The printer set-up shown when no other is set: paper and orientation
-    // (and the printer where the platform allows), confirmed with OK.
+    // (and the printer where the platform allows), confirmed with OK; on the
+    // PDF printer of a computer without a printer too.
     static std::unique_ptr<QDialog> printerSetupDialog(QPrinter &printer, QWidget *parent);
 
     explicit ChartPage(const ModuleSession &session, QWidget *parent = nullptr);
