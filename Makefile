@@ -47,8 +47,9 @@ format:
 clean:
 	rm -rf build build-address build-thread build-fuzz
 
-# The program, its menu entry, icon, metainfo and udev rule under PREFIX,
-# through sudo when not root; the udev rule takes effect at once.
+# The program, its menu entry, icon, metainfo, udev rule, manual page and
+# bash completion under PREFIX, through sudo when not root; the udev rule
+# takes effect at once.
 PREFIX ?= /usr/local
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 .PHONY: install package
@@ -59,10 +60,12 @@ install: build
 	    $(SUDO) udevadm control --reload && \
 	    $(SUDO) udevadm trigger --subsystem-match=hidraw --action=change; fi
 
-# The same as a Debian package: $(BUILD)/klv57-pc_<version>_<arch>.deb
+# The same as a Debian package: $(BUILD)/klv57-pc_<version>_<arch>.deb,
+# which Debian's checker must pass without an error or a warning.
 package: build
 	@bash scripts/install-deps.sh package
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error,warning $(BUILD)/klv57-pc_*.deb
 
 # Fuzz targets (clang, ASan, UBSan, libFuzzer; see fuzz/README.md) in their
 # own build directory: FUZZ_SECONDS per target, FUZZ_TARGETS to pick some.

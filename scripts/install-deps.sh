@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config make
   clang-format # the tests check the committed formatting
+  man-db # the tests render the manual page
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqcustomplot-dev libhidapi-dev libudev-dev qt6-svg-dev
   libmosquitto-dev mosquitto openssl # --publish's client library; the tests' broker and certificates
@@ -15,7 +16,8 @@ packages=(
   qt6-translations-l10n
 )
 case "${1:-}" in
-  package) packages+=(dpkg-dev file) ;; # dpkg-shlibdeps, and file to find the programs it reads
+  # dpkg-shlibdeps, file to find the programs it reads, and Debian's package checker
+  package) packages+=(dpkg-dev file lintian) ;;
   fuzz) packages+=(clang libclang-rt-14-dev) ;; # clang and its libFuzzer runtime
 esac
 

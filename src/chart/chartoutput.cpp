@@ -60,8 +60,9 @@ QRect printChart(QCustomPlot &plot, QPrinter &printer)
     return target;
 }
 
-PictureTarget pictureTarget(const QString &chosen)
+PictureTarget pictureTarget(const QString &chosen, const QString &chosenFilter)
 {
+    // In PictureFilter's order.
     static const std::pair<QString, PictureFormat> Extensions[] = {
         {QStringLiteral(".bmp"), PictureFormat::Bmp},
         {QStringLiteral(".png"), PictureFormat::Png},
@@ -73,7 +74,12 @@ PictureTarget pictureTarget(const QString &chosen)
         if (name.endsWith(extension, Qt::CaseInsensitive))
             return {chosen, format};
     }
-    return {chosen + Extensions[0].first, PictureFormat::Bmp};
+    const bool noExtension = name.lastIndexOf(QLatin1Char('.')) <= 0;
+    const qsizetype filter = PictureFilter.split(QStringLiteral(";;")).indexOf(chosenFilter);
+    const auto &[extension, format] =
+        noExtension && filter >= 0 && filter < qsizetype(std::size(Extensions)) ? Extensions[filter]
+                                                                                : Extensions[0];
+    return {chosen + extension, format};
 }
 
 namespace

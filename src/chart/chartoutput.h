@@ -44,9 +44,12 @@ void drawChart(QCustomPlot &plot, QCPPainter &painter, const QRect &target);
 QRect printChart(QCustomPlot &plot, QPrinter &printer);
 
 // A chosen name ending in ".bmp", ".png", ".svg", ".pdf" or ".csv", in any
-// letter case, is written in that format under that name; any other gets
-// ".bmp" appended and is a bitmap. The filter chosen with it does not count.
-PictureTarget pictureTarget(const QString &chosen);
+// letter case, is written in that format under that name, whatever the
+// filter chosen with it. A name without an extension (no full stop after
+// its first character) gets the extension of the filter chosen, one of
+// PictureFilter's (a bitmap when none is); any other name gets ".bmp"
+// appended and is a bitmap.
+PictureTarget pictureTarget(const QString &chosen, const QString &chosenFilter = QString());
 
 // Draws the chart afresh at its on-screen pixel size, legend included, and
 // writes it as a BMP, PNG, SVG or PDF file (one page of that size in

@@ -13,8 +13,12 @@
 #include "pointsfile.h"
 #include "statusfield.h"
 
+#include <QDir>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
 
 namespace
 {
@@ -27,6 +31,38 @@ bool showPrinterSetup(QPrinter &printer, QWidget *parent)
     return ChartPage::printerSetupDialog(printer, parent)->exec() == QDialog::Accepted;
 }
 
+// The row is one line: its line break is written "\n", and "\ N" in the
+// English text.
+QString withLineBreaks(const QString &text)
+{
+    static const QRegularExpression breakMark(QStringLiteral("[ \\t]*\\\\ ?[nN][ \\t]*"));
+    return QString(text).replace(breakMark, QStringLiteral("\n"));
+}
+
+QtMessageHandler forwardedMessages = nullptr;
+
+// Qt's page set-up works on a PDF printer, the one there is without a
+// printer, yet its constructor warns that it cannot.
+void withoutNonNativeWarning(QtMsgType type, const QMessageLogContext &context,
+                             const QString &message)
+{
+    if (type == QtWarningMsg &&
+        message == QLatin1String("QPageSetupDialog: Cannot be used on non-native printers"))
+        return;
+    forwardedMessages(type, context, message);
+}
+
+bool showPrintDialog(QPrinter &printer, QWidget *parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool anyPrinter()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
 QString saveFailedText(const QString &fileName, const QString &reason)
 {
     return (GetTextOrDefault(Msg::KLV_ChartNotSaved) + QStringLiteral("\n%2"))
@@ -37,12 +73,16 @@ QString saveFailedText(const QString &fileName, const QString &reason)
 
 std::unique_ptr<QDialog> ChartPage::printerSetupDialog(QPrinter &printer, QWidget *parent)
 {
-    return std::make_unique<QPageSetupDialog>(&printer, parent);
+    forwardedMessages = qInstallMessageHandler(withoutNonNativeWarning);
+    auto dialog = std::make_unique<QPageSetupDialog>(&printer, parent);
+    qInstallMessageHandler(forwardedMessages);
+    return dialog;
 }
 
 ChartPage::ChartPage(const ModuleSession &session, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::ChartPage>()), m_session(session),
-      m_printerSetup(showPrinterSetup), m_sampleTimer(InitialInterval, [this] { postTick(); })
+      m_printerSetup(showPrinterSetup), m_printDialog(showPrintDialog), m_hasPrinter(anyPrinter),
+      m_sampleTimer(InitialInterval, [this] { postTick(); })
 {
     ui->setupUi(this);
 
@@ -88,7 +128,7 @@ ChartPlot *ChartPage::plot() const
 void ChartPage::startUp()
 {
     applySampling();
-    applyWindow();
+    setWindowItem(ui->Cb_ChartTimeWindow->currentIndex());
 }
 
 void ChartPage::applyPreferences(const ChartPreferences &p)
@@ -160,10 +200,29 @@ void ChartPage::applySampling()
 
 void ChartPage::applyWindow()
 {
-    const std::optional<quint32> window =
-        ChartSampler::windowSeconds(ui->Cb_ChartTimeWindow->currentIndex());
+    QComboBox *box = ui->Cb_ChartTimeWindow;
+    const int chosen = box->currentIndex();
+    if (chosen == m_windowItem)
+        return; // the window it has: the points stay
+    if (ui->Chart1->sampleCount() > 0) {
+        const QMessageBox::StandardButton answer = Dialogs::show(
+            this,
+            {QMessageBox::Question, GetTextOrDefault(Msg::KLV_ChartWindowCaption),
+             GetTextOrDefault(Msg::KLV_ChartWindowQuestion), QMessageBox::Yes | QMessageBox::No});
+        if (answer != QMessageBox::Yes) {
+            box->setCurrentIndex(m_windowItem);
+            return;
+        }
+    }
+    setWindowItem(chosen);
+}
+
+void ChartPage::setWindowItem(int item)
+{
+    const std::optional<quint32> window = ChartSampler::windowSeconds(item);
     if (!window)
         return;
+    m_windowItem = item;
     m_sampler.setWindow(*window);
     resetChart();
 }
@@ -210,7 +269,7 @@ void ChartPage::sampleTick()
 void ChartPage::showTips()
 {
     Dialogs::show(this, {QMessageBox::Information, GetTextOrDefault(Msg::IDS_158),
-                         GetTextOrDefault(Msg::IDS_157), QMessageBox::Ok});
+                         withLineBreaks(GetTextOrDefault(Msg::IDS_157)), QMessageBox::Ok});
 }
 
 QPrinter &ChartPage::printer()
@@ -222,12 +281,25 @@ QPrinter &ChartPage::printer()
 
 void ChartPage::printChart()
 {
-    const QMessageBox::StandardButton answer =
-        Dialogs::show(this, {QMessageBox::Question, GetTextOrDefault(Msg::IDS_98),
-                             GetTextOrDefault(Msg::IDS_97), QMessageBox::Ok | QMessageBox::Cancel});
-    if (answer != QMessageBox::Ok)
-        return;
-    ChartOutput::printChart(*ui->Chart1, printer());
+    QPrinter &target = printer();
+    if (m_hasPrinter()) {
+        const QMessageBox::StandardButton answer = Dialogs::show(
+            this, {QMessageBox::Question, GetTextOrDefault(Msg::IDS_98),
+                   GetTextOrDefault(Msg::IDS_97), QMessageBox::Ok | QMessageBox::Cancel});
+        if (answer != QMessageBox::Ok)
+            return;
+    } else {
+        // As Linux programs do: the print dialog, whose Print asks nothing
+        // more, with a PDF file for the printer.
+        target.setOutputFormat(QPrinter::PdfFormat);
+        target.setDocName(ChartOutput::JobTitle);
+        if (target.outputFileName().isEmpty())
+            target.setOutputFileName(
+                QDir::current().absoluteFilePath(ChartOutput::JobTitle + QStringLiteral(".pdf")));
+        if (!m_printDialog(target, this))
+            return;
+    }
+    ChartOutput::printChart(*ui->Chart1, target);
 }
 
 void ChartPage::setUpPrinter()
@@ -237,10 +309,11 @@ void ChartPage::setUpPrinter()
 
 void ChartPage::savePicture()
 {
-    const QString chosen = Dialogs::saveFileName(this, ChartOutput::PictureFilter);
+    QString filter;
+    const QString chosen = Dialogs::saveFileName(this, ChartOutput::PictureFilter, &filter);
     if (chosen.isEmpty())
         return;
-    const ChartOutput::PictureTarget target = ChartOutput::pictureTarget(chosen);
+    const ChartOutput::PictureTarget target = ChartOutput::pictureTarget(chosen, filter);
     std::optional<QString> reason;
     if (target.format == ChartOutput::PictureFormat::Csv) {
         const ChartPlot *chart = ui->Chart1;

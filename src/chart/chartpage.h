@@ -36,9 +36,15 @@ public:
 
     // Answers the printer set-up instead of a dialog; true when confirmed.
     using PrinterSetup = std::function<bool(QPrinter &printer, QWidget *parent)>;
+    // Answers the print dialog instead of showing it; true when the user
+    // chose to print.
+    using PrintDialog = std::function<bool(QPrinter &printer, QWidget *parent)>;
+    // Whether the computer has a printer (QPrinterInfo's list, unless set).
+    using PrinterPresence = std::function<bool()>;
 
     // The printer set-up shown when no other is set: paper and orientation
-    // (and the printer where the platform allows), confirmed with OK.
+    // (and the printer where the platform allows), confirmed with OK; on the
+    // PDF printer of a computer without a printer too.
     static std::unique_ptr<QDialog> printerSetupDialog(QPrinter &printer, QWidget *parent);
 
     explicit ChartPage(const ModuleSession &session, QWidget *parent = nullptr);
@@ -61,10 +67,17 @@ public:
     void pauseSampling();
     void resetChart();
     void applySampling(); // ComboB_ChartSampling chosen
-    void applyWindow();   // Cb_ChartTimeWindow chosen
+    // Cb_ChartTimeWindow chosen: the item it has does nothing; another one
+    // empties the chart, after a question while the chart holds points
+    // ("No" selects the item it has again).
+    void applyWindow();
     void sampleTick();
     void showTips();
-    void printChart(); // throws std::runtime_error when printing fails
+    // "Drukuj": with a printer, after the question, on the printer of this
+    // run; without one, the print dialog offers a PDF file (Chart1.pdf in
+    // the working directory the first time). Throws std::runtime_error when
+    // printing fails.
+    void printChart();
     void setUpPrinter();
     void savePicture(); // Btn_SaveBmpChart: BMP, PNG, SVG, PDF or the points as CSV
 
@@ -74,6 +87,8 @@ public:
     // The printer settings of this run, made on first use.
     QPrinter &printer();
     void setPrinterSetup(PrinterSetup setup) { m_printerSetup = std::move(setup); }
+    void setPrintDialog(PrintDialog dialog) { m_printDialog = std::move(dialog); }
+    void setPrinterPresence(PrinterPresence presence) { m_hasPrinter = std::move(presence); }
     int replotCount() const { return m_replotCount; }
     bool replotPending() const { return m_replotTimer.isActive(); }
     // Something visible changed since the last replot.
@@ -88,7 +103,8 @@ private slots:
 private:
     void postTick(); // timer thread
     void showRunning(bool running);
-    void markChanged(); // something visible changed; replot when shown
+    void setWindowItem(int item); // the window of this item, and a reset
+    void markChanged();           // something visible changed; replot when shown
     void scheduleReplot();
     void startReplotTimer();
     void replotIfShown();
@@ -97,8 +113,11 @@ private:
     const ModuleSession &m_session;
     ChartSampler m_sampler;
     bool m_statusShown = false; // until then ChartStatus keeps its initial text
+    int m_windowItem = -1;      // the time window item applied
     std::unique_ptr<QPrinter> m_printer;
     PrinterSetup m_printerSetup;
+    PrintDialog m_printDialog;
+    PrinterPresence m_hasPrinter;
 
     QTimer m_replotTimer;
     QElapsedTimer m_sinceReplot;

@@ -68,43 +68,66 @@ void TestChartOutput::pictureTarget_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
     QTest::addColumn<F>("format");
+    QTest::addColumn<QString>("filter"); // chosen in the dialog; none in the first rows
 
     QTest::newRow("no extension") << "/tmp/wykres"
-                                  << "/tmp/wykres.bmp" << F::Bmp;
+                                  << "/tmp/wykres.bmp" << F::Bmp << QString();
     QTest::newRow(".bmp") << "/tmp/wykres.bmp"
-                          << "/tmp/wykres.bmp" << F::Bmp;
+                          << "/tmp/wykres.bmp" << F::Bmp << QString();
     QTest::newRow(".BMP kept") << "/tmp/wykres.BMP"
-                               << "/tmp/wykres.BMP" << F::Bmp;
+                               << "/tmp/wykres.BMP" << F::Bmp << QString();
     QTest::newRow(".Bmp kept") << "wykres.Bmp"
-                               << "wykres.Bmp" << F::Bmp;
+                               << "wykres.Bmp" << F::Bmp << QString();
     QTest::newRow(".png") << "/tmp/wykres.png"
-                          << "/tmp/wykres.png" << F::Png;
+                          << "/tmp/wykres.png" << F::Png << QString();
     QTest::newRow(".PNG") << "/tmp/wykres.PNG"
-                          << "/tmp/wykres.PNG" << F::Png;
+                          << "/tmp/wykres.PNG" << F::Png << QString();
     QTest::newRow(".svg") << "/tmp/wykres.svg"
-                          << "/tmp/wykres.svg" << F::Svg;
+                          << "/tmp/wykres.svg" << F::Svg << QString();
     QTest::newRow(".sVg") << "/tmp/wykres.sVg"
-                          << "/tmp/wykres.sVg" << F::Svg;
+                          << "/tmp/wykres.sVg" << F::Svg << QString();
     QTest::newRow(".pdf") << "/tmp/wykres.pdf"
-                          << "/tmp/wykres.pdf" << F::Pdf;
+                          << "/tmp/wykres.pdf" << F::Pdf << QString();
     QTest::newRow(".Pdf") << "/tmp/wykres.Pdf"
-                          << "/tmp/wykres.Pdf" << F::Pdf;
+                          << "/tmp/wykres.Pdf" << F::Pdf << QString();
     QTest::newRow(".csv") << "/tmp/punkty.csv"
-                          << "/tmp/punkty.csv" << F::Csv;
+                          << "/tmp/punkty.csv" << F::Csv << QString();
     QTest::newRow(".CSV") << "/tmp/punkty.CSV"
-                          << "/tmp/punkty.CSV" << F::Csv;
+                          << "/tmp/punkty.CSV" << F::Csv << QString();
     QTest::newRow("other extension") << "/tmp/wykres.jpg"
-                                     << "/tmp/wykres.jpg.bmp" << F::Bmp;
+                                     << "/tmp/wykres.jpg.bmp" << F::Bmp << QString();
     QTest::newRow("png without full stop") << "/tmp/wykrespng"
-                                           << "/tmp/wykrespng.bmp" << F::Bmp;
+                                           << "/tmp/wykrespng.bmp" << F::Bmp << QString();
     QTest::newRow("full stop in a folder") << "/tmp/a.png/wykres"
-                                           << "/tmp/a.png/wykres.bmp" << F::Bmp;
+                                           << "/tmp/a.png/wykres.bmp" << F::Bmp << QString();
     QTest::newRow("two extensions") << "/tmp/wykres.csv.txt"
-                                    << "/tmp/wykres.csv.txt.bmp" << F::Bmp;
+                                    << "/tmp/wykres.csv.txt.bmp" << F::Bmp << QString();
     QTest::newRow("last extension counts") << "/tmp/wykres.bmp.pdf"
-                                           << "/tmp/wykres.bmp.pdf" << F::Pdf;
+                                           << "/tmp/wykres.bmp.pdf" << F::Pdf << QString();
     QTest::newRow("only an extension") << "/tmp/.svg"
-                                       << "/tmp/.svg" << F::Svg;
+                                       << "/tmp/.svg" << F::Svg << QString();
+
+    const QString png = "PNG (*.png)";
+    QTest::newRow("no extension, PNG") << "/tmp/chart1"
+                                       << "/tmp/chart1.png" << F::Png << png;
+    QTest::newRow("no extension, bitmap") << "/tmp/chart1"
+                                          << "/tmp/chart1.bmp" << F::Bmp << "Bitmap (*bmp)";
+    QTest::newRow("no extension, SVG") << "/tmp/chart1"
+                                       << "/tmp/chart1.svg" << F::Svg << "SVG (*.svg)";
+    QTest::newRow("no extension, PDF") << "/tmp/chart1"
+                                       << "/tmp/chart1.pdf" << F::Pdf << "PDF (*.pdf)";
+    QTest::newRow("no extension, points") << "/tmp/chart1"
+                                          << "/tmp/chart1.csv" << F::Csv << "Points (CSV) (*.csv)";
+    QTest::newRow("no extension, unknown filter") << "/tmp/chart1"
+                                                  << "/tmp/chart1.bmp" << F::Bmp << "JPEG (*.jpg)";
+    QTest::newRow("hidden name, PNG") << "/tmp/.chart1"
+                                      << "/tmp/.chart1.png" << F::Png << png;
+    QTest::newRow("full stop in a folder, PNG") << "/tmp/a.d/chart1"
+                                                << "/tmp/a.d/chart1.png" << F::Png << png;
+    QTest::newRow("known extension wins") << "/tmp/chart1.svg"
+                                          << "/tmp/chart1.svg" << F::Svg << png;
+    QTest::newRow("other extension stays a bitmap") << "/tmp/chart1.jpg"
+                                                    << "/tmp/chart1.jpg.bmp" << F::Bmp << png;
 }
 
 void TestChartOutput::pictureTarget()
@@ -112,7 +135,8 @@ void TestChartOutput::pictureTarget()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     QFETCH(ChartOutput::PictureFormat, format);
-    const ChartOutput::PictureTarget target = ChartOutput::pictureTarget(chosen);
+    QFETCH(QString, filter);
+    const ChartOutput::PictureTarget target = ChartOutput::pictureTarget(chosen, filter);
     QCOMPARE(target.fileName, written);
     QCOMPARE(target.format, format);
 }

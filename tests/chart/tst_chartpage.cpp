@@ -14,16 +14,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <stdexcept>
 
 namespace
@@ -69,6 +73,9 @@ private slots:
     void startWithoutModulePausesAtTheNextTick();
     void samplingChangeKeepsPoints();
     void windowChangeEmpties();
+    void sameWindowKeepsPoints();
+    void windowChangeRefusedKeepsTheChoice();
+    void emptyChartChangesWindowWithoutAsking();
     void timerThreadSamples();
     void legendBoxesShowAndHide();
     void mouseZoomsAndScrolls();
@@ -78,10 +85,13 @@ private slots:
     void printAfterConfirmation_data();
     void printAfterConfirmation();
     void printWithoutPrinterIsAnError();
+    void printWithoutPrinterOffersAPdfFile();
     void printerSetupIsKeptForThisRun();
     void printerSetupPrintsNothing();
     void saveBitmap_data();
     void saveBitmap();
+    void saveTheChosenType_data();
+    void saveTheChosenType();
     void saveCancelled();
     void failedSaveWarns();
     void pointsSavedInTheActiveLanguage();
@@ -106,8 +116,12 @@ private:
     std::unique_ptr<ChartPage> m_page;
     QList<Dialogs::Message> m_messages;
     QMessageBox::StandardButton m_answer = QMessageBox::Ok;
+    bool m_hasPrinter = true;
+    QList<QPrinter *> m_printDialogs; // the printer each print dialog had
+    std::function<bool(QPrinter &)> m_printDialogAnswer;
     QStringList m_filters;
     QString m_chosenFile;
+    QString m_chosenFilter;
 };
 
 void TestChartPage::initTestCase()
@@ -126,8 +140,11 @@ void TestChartPage::init()
         m_messages << m;
         return m_answer;
     });
-    Dialogs::setFileResponder([this](const QString &filter, QString *) {
+    m_chosenFilter.clear();
+    Dialogs::setFileResponder([this](const QString &filter, QString *selectedFilter) {
         m_filters << filter;
+        if (selectedFilter)
+            *selectedFilter = m_chosenFilter;
         return m_chosenFile;
     });
     SetActiveLanguage(1);
@@ -139,6 +156,14 @@ void TestChartPage::init()
     m_rig->start();
     m_page = std::make_unique<ChartPage>(*m_rig->session);
     m_page->resize(665, 495);
+    m_hasPrinter = true;
+    m_printDialogs.clear();
+    m_printDialogAnswer = [](QPrinter &) { return false; };
+    m_page->setPrinterPresence([this] { return m_hasPrinter; });
+    m_page->setPrintDialog([this](QPrinter &printer, QWidget *) {
+        m_printDialogs << &printer;
+        return m_printDialogAnswer(printer);
+    });
 }
 
 void TestChartPage::cleanup()
@@ -519,8 +544,15 @@ void TestChartPage::windowChangeEmpties()
     m_page->startSampling();
     for (int i = 0; i < 4; ++i)
         m_page->sampleTick();
+    m_answer = QMessageBox::Yes;
 
     choose("Cb_ChartTimeWindow", 3); // "5 min."
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].icon, QMessageBox::Question);
+    QCOMPARE(m_messages[0].caption, QString("Czas okna"));
+    QCOMPARE(m_messages[0].text, GetTextOrDefault("KLV_ChartWindowQuestion"));
+    QVERIFY(m_messages[0].text.contains("zostaną usunięte"));
+    QCOMPARE(m_messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(m_page->state().ChartWindow, 300u);
     QCOMPARE(points(), 0);
     QCOMPARE(m_page->state().ChartTime, 0.0);
@@ -529,6 +561,65 @@ void TestChartPage::windowChangeEmpties()
     QVERIFY(m_page->state().ChartRunning); // goes on sampling from x = 0
     m_page->sampleTick();
     QCOMPARE(samples().x(0), 0.0);
+}
+
+// Choosing the window the chart has keeps every point, without a question.
+void TestChartPage::sameWindowKeepsPoints()
+{
+    stopTimer();
+    connectModule();
+    m_page->startUp();
+    m_page->startSampling();
+    for (int i = 0; i < 4; ++i)
+        m_page->sampleTick();
+    const int item = find<QComboBox>("Cb_ChartTimeWindow")->currentIndex();
+    const AxisRange time = m_page->plot()->timeRange();
+
+    choose("Cb_ChartTimeWindow", item);
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(points(), 4);
+    QCOMPARE(m_page->state().ChartTime, 4.0);
+    QCOMPARE(m_page->plot()->timeRange(), time);
+    m_page->sampleTick();
+    QCOMPARE(samples().x(4), 4.0);
+}
+
+// "No" keeps the points and selects the window the chart has again, which
+// is what config.ini then keeps.
+void TestChartPage::windowChangeRefusedKeepsTheChoice()
+{
+    stopTimer();
+    connectModule();
+    m_page->startUp();
+    m_page->startSampling();
+    for (int i = 0; i < 3; ++i)
+        m_page->sampleTick();
+    const int item = find<QComboBox>("Cb_ChartTimeWindow")->currentIndex();
+    const quint32 window = m_page->state().ChartWindow;
+    m_answer = QMessageBox::No;
+
+    choose("Cb_ChartTimeWindow", item + 1);
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(find<QComboBox>("Cb_ChartTimeWindow")->currentIndex(), item);
+    QCOMPARE(m_page->preferences().TimeSize, item);
+    QCOMPARE(m_page->state().ChartWindow, window);
+    QCOMPARE(points(), 3);
+
+    // Asked again next time, and then the same item is still the chart's.
+    choose("Cb_ChartTimeWindow", item);
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(points(), 3);
+}
+
+// An empty chart takes another window without a question.
+void TestChartPage::emptyChartChangesWindowWithoutAsking()
+{
+    stopTimer();
+    m_page->startUp();
+    choose("Cb_ChartTimeWindow", 6); // "1 godz."
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_page->state().ChartWindow, 3600u);
+    QCOMPARE(m_page->preferences().TimeSize, 6);
 }
 
 // The timer's own thread drives the ticks; their work runs here.
@@ -695,9 +786,21 @@ void TestChartPage::tips()
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(m_messages[0].icon, QMessageBox::Information);
     QCOMPARE(m_messages[0].caption, QString("Porady dla wykresu"));
-    QCOMPARE(m_messages[0].text, GetTextOrDefault("IDS_157"));
-    QVERIFY(m_messages[0].text.contains("\\n")); // shown as the table holds it
+    // The row's "\n" (Polish) and "\ N" (English) are line breaks.
+    const QStringList lines = m_messages[0].text.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith("Lewy przycisk myszy:") && lines[0].endsWith("pomniejszyć."));
+    QVERIFY(lines[1].startsWith("Prawy przycisk myszy:"));
+    QVERIFY(!m_messages[0].text.contains('\\'));
     QCOMPARE(m_messages[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    SetActiveLanguage(2);
+    find<QAbstractButton>("Btn_ChartTips")->click();
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages[1].text, QString("Left mouse button: press and drag from the upper left to "
+                                         "the lower right corner to enlarge selected text, or vice "
+                                         "versa to zoom out.\nRight mouse button: press and move "
+                                         "the chart to the left or right."));
 }
 
 void TestChartPage::printAfterConfirmation_data()
@@ -733,13 +836,53 @@ void TestChartPage::printAfterConfirmation()
         QCOMPARE(printer.docName(), QString("Chart1"));
 }
 
-// Qt falls back to a PDF printer without a file when there is no printer.
+// A printer of this run without a device or file (Qt's fallback while
+// there was no printer) is an error, not a stuck print job.
 void TestChartPage::printWithoutPrinterIsAnError()
 {
     m_page->printer().setOutputFormat(QPrinter::PdfFormat);
     m_page->printer().setOutputFileName(QString());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_page->printChart());
     QCOMPARE(m_messages.size(), 1); // the confirmation; the error box is the application's
+}
+
+// As Linux programs do: the print dialog, its printer a PDF file, first
+// Chart1.pdf in the working directory, then the file chosen last; no
+// question before it, and nothing printed when it is cancelled.
+void TestChartPage::printWithoutPrinterOffersAPdfFile()
+{
+    m_hasPrinter = false;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("wykres.pdf");
+    QString offered;
+    m_printDialogAnswer = [&](QPrinter &printer) {
+        offered = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                : QString("<not a PDF file>");
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+
+    find<QAbstractButton>("Btn_Print")->click();
+    QCOMPARE(m_printDialogs.size(), 1);
+    QCOMPARE(m_printDialogs[0], &m_page->printer());
+    QCOMPARE(offered, QDir::current().absoluteFilePath("Chart1.pdf"));
+    QVERIFY(m_messages.isEmpty());
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF"));
+    QCOMPARE(m_page->printer().docName(), QString("Chart1"));
+    file.close();
+    QVERIFY(QFile::remove(pdf));
+
+    m_printDialogAnswer = [&](QPrinter &printer) {
+        offered = printer.outputFileName();
+        return false;
+    };
+    find<QAbstractButton>("Btn_Print")->click();
+    QCOMPARE(m_printDialogs.size(), 2);
+    QCOMPARE(offered, pdf);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(m_messages.isEmpty());
 }
 
 void TestChartPage::printerSetupIsKeptForThisRun()
@@ -774,22 +917,35 @@ void TestChartPage::printerSetupIsKeptForThisRun()
 }
 
 // A set-up dialog confirmed with OK, not a print dialog: accepting it
-// prints nothing.
+// prints nothing. Without a printer (the PDF printer Qt falls back to) it
+// sets the paper and orientation all the same, without a warning.
 void TestChartPage::printerSetupPrintsNothing()
 {
+    QTest::failOnWarning(QRegularExpression("QPageSetupDialog"));
     QTemporaryDir dir;
     QPrinter &printer = m_page->printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("never.pdf"));
     const std::unique_ptr<QDialog> dialog = ChartPage::printerSetupDialog(printer, m_page.get());
+    auto *paper = dialog->findChild<QComboBox *>("pageSizeCombo");
+    QVERIFY(paper);
+    QVERIFY(paper->findText("A5") >= 0);
+    paper->setCurrentIndex(paper->findText("A5"));
+    auto *landscape = dialog->findChild<QAbstractButton *>("landscape");
+    QVERIFY(landscape);
+    landscape->click();
     QVERIFY(qobject_cast<QPageSetupDialog *>(dialog.get()));
     auto *buttons = dialog->findChild<QDialogButtonBox *>();
     QVERIFY(buttons);
     QVERIFY(buttons->button(QDialogButtonBox::Ok));
     for (QAbstractButton *button : buttons->buttons())
         QVERIFY2(!button->text().contains("Print"), qPrintable(button->text()));
-    dialog->accept();
+    // The dialog takes its choices over when its exec() ends with OK.
+    QTimer::singleShot(0, dialog.get(), &QDialog::accept);
+    QCOMPARE(dialog->exec(), int(QDialog::Accepted));
     QVERIFY(!QFile::exists(dir.filePath("never.pdf")));
+    QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 void TestChartPage::saveBitmap_data()
@@ -847,6 +1003,63 @@ void TestChartPage::saveBitmap()
     QVERIFY(image.pixelColor(onStatus) != Colours::Active);
     const QImage screen = m_page->plot()->grab().toImage();
     QCOMPARE(screen.pixelColor(onStatus), Colours::Active);
+}
+
+// The type chosen in the dialog names a file chosen without an extension;
+// a known extension wins over it.
+void TestChartPage::saveTheChosenType_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("PNG") << "chart1"
+                         << "PNG (*.png)"
+                         << "chart1.png" << QByteArray("\x89PNG");
+    QTest::newRow("SVG") << "chart1"
+                         << "SVG (*.svg)"
+                         << "chart1.svg" << QByteArray("<?xml");
+    QTest::newRow("PDF") << "chart1"
+                         << "PDF (*.pdf)"
+                         << "chart1.pdf" << QByteArray("%PDF");
+    QTest::newRow("points") << "chart1"
+                            << "Points (CSV) (*.csv)"
+                            << "chart1.csv" << QByteArray("Time [s];");
+    QTest::newRow("bitmap") << "chart1"
+                            << "Bitmap (*bmp)"
+                            << "chart1.bmp" << QByteArray("BM");
+    QTest::newRow("extension wins") << "chart1.pdf"
+                                    << "PNG (*.png)"
+                                    << "chart1.pdf" << QByteArray("%PDF");
+    QTest::newRow("other extension: a bitmap") << "chart1.v2"
+                                               << "PNG (*.png)"
+                                               << "chart1.v2.bmp" << QByteArray("BM");
+}
+
+void TestChartPage::saveTheChosenType()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+
+    stopTimer();
+    connectModule();
+    m_page->startUp();
+    m_page->startSampling();
+    m_page->sampleTick();
+    QTemporaryDir dir;
+    m_chosenFile = dir.filePath(chosen);
+    m_chosenFilter = filter;
+
+    find<QAbstractButton>("Btn_SaveBmpChart")->click();
+
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    QFile file(dir.filePath(written));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(file.readAll().startsWith(start), qPrintable(written));
 }
 
 void TestChartPage::saveCancelled()
