@@ -154,8 +154,6 @@ int runHeadlessMode(const QCommandLineParser &parser, const HeadlessOptions &opt
         return invalidOptions(runsProblem);
     if (parsed.options.runs && !parser.isSet(options.record))
         return invalidOptions(QStringLiteral("--trigger goes with --record"));
-    if (parsed.options.runs && publishing)
-        return invalidOptions(QStringLiteral("--trigger does not go with --publish yet"));
     QTextStream messages(stderr);
     const bool onTerminal = ::isatty(STDERR_FILENO) != 0;
     if (!publishing)

@@ -2,6 +2,7 @@
 
 #include "headlessrecorder.h"
 #include "recordpublisher.h"
+#include "runresultmessage.h"
 #include "terminationsignals.h"
 
 #include <QEventLoop>
@@ -21,8 +22,13 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
 {
     const bool toFile = !record.choices.path.isEmpty();
     HeadlessRecorder recorder(backend, record.choices, record.device);
-    if (!recorder.start()) {
-        messages << "klv57-pc: cannot record to " << recorder.errorString() << Qt::endl;
+    // Test runs publish their results in place of every record.
+    std::unique_ptr<HeadlessRuns> runs;
+    if (record.runs)
+        runs = std::make_unique<HeadlessRuns>(recorder, *record.runs);
+    if (runs ? !runs->start() : !recorder.start()) {
+        messages << "klv57-pc: cannot record to "
+                 << (runs ? runs->errorString() : recorder.errorString()) << Qt::endl;
         return int(RecordingStatus::FileFailed);
     }
     RecordPublisher publisher(publish);
@@ -42,6 +48,14 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
                      : QStringLiteral("until Ctrl+C"))
              << Qt::endl;
 
+    if (runs) {
+        messages << runs->startText() << Qt::endl;
+        QObject::connect(
+            &runs->session(), &RunSession::runFinished, &publisher, [&](const RunResult &result) {
+                publisher.publishResult(
+                    runResultMessage(result, runs->session().settings(), record.choices.decimals));
+            });
+    }
     QObject::connect(&recorder.recording(), &RecordingSession::recordMade, &publisher,
                      &RecordPublisher::publish);
     QObject::connect(
@@ -56,8 +70,8 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
 
     QEventLoop loop;
     auto progressText = [&] {
-        QString text = recorder.connectionText();
-        if (toFile)
+        QString text = runs ? runs->progressText() : recorder.connectionText();
+        if (toFile && !runs)
             text += QStringLiteral("; %1 records in the file").arg(recorder.recordsWritten());
         return text + QStringLiteral("; ") + publisher.progressText();
     };
@@ -104,6 +118,14 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
         }
         loop.exit(failure);
     });
+    if (runs)
+        QObject::connect(runs.get(), &HeadlessRuns::failed, [&] {
+            if (failure == 0) {
+                failure = int(RecordingStatus::FileFailed);
+                failureText = QStringLiteral("test runs stopped: %1").arg(runs->errorString());
+            }
+            loop.exit(failure);
+        });
     QObject::connect(&recorder, &HeadlessRecorder::failed, [&] {
         if (failure == 0) {
             failure = int(RecordingStatus::FileFailed);
@@ -125,12 +147,20 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
         failure = int(RecordingStatus::FileFailed);
         failureText = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
     }
+    // A run in progress ends here; its result still goes into the queue.
+    if (runs && !runs->finish() && failure == 0) {
+        failure = int(RecordingStatus::FileFailed);
+        failureText = QStringLiteral("test runs stopped: %1").arg(runs->errorString());
+    }
     if (!publisherFailed)
         publisher.finish(PublishFinishWait);
     showProgress(true);
     if (failure != 0)
         say(failureText);
-    if (toFile)
+    if (runs)
+        messages << "Recorded " << runs->runs() << " test run(s) to " << record.choices.path
+                 << Qt::endl;
+    else if (toFile)
         messages << "Recorded " << recorder.recordsWritten() << " records to "
                  << record.choices.path << Qt::endl;
     messages << "Published " << publisher.acknowledgedCount() << " records to "

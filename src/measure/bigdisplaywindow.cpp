@@ -56,3 +56,28 @@ void BigDisplayWindow::showOrRaise()
     raise();
     activateWindow();
 }
+
+void BigDisplayWindow::showRunVerdict(const QString &verdict, const QString &detail, bool pass,
+                                      bool judged)
+{
+    if (!m_runVerdict) {
+        m_runVerdict = new QLabel(this);
+        m_runVerdict->setObjectName(QStringLiteral("Label_RunVerdict"));
+        m_runVerdict->setAlignment(Qt::AlignCenter);
+        m_runVerdict->setGeometry(ClientSize.width() - 400, 4, 396, 84);
+    }
+    const char *background = !judged ? "#6e6e6e" : pass ? "#1e8c2a" : "#c8141e";
+    m_runVerdict->setStyleSheet(
+        QStringLiteral(
+            "QLabel { background: %1; color: white; font-size: 30pt; font-weight: bold; }")
+            .arg(QLatin1String(background)));
+    m_runVerdict->setText(verdict + QLatin1Char('\n') + detail);
+    m_runVerdict->setToolTip(detail);
+    m_runVerdict->show();
+    m_runVerdict->raise();
+}
+
+QString BigDisplayWindow::runVerdictText() const
+{
+    return m_runVerdict ? m_runVerdict->text() : QString();
+}
