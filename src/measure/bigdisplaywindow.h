@@ -32,7 +32,7 @@ public:
     // Shows it without making it modal, or brings it to the front.
     void showOrRaise();
 
-    // A test run's verdict over the window's top right corner: green for a
+    // A test run's verdict over the window's top left corner: green for a
     // pass, red for a fail, grey when there were no limits to judge by.
     void showRunVerdict(const QString &verdict, const QString &detail, bool pass, bool judged);
     QString runVerdictText() const;
@@ -40,4 +40,5 @@ public:
 private:
     std::unique_ptr<Ui::BigDisplayWindow> ui;
     QLabel *m_runVerdict = nullptr; // made at the first verdict
+    QString m_runVerdictText;       // "PASS\nRun 3: peak 612.4"
 };
