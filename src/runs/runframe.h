@@ -5,7 +5,7 @@
 #include <QtGlobal>
 
 // One measurement frame as the test runs keep it: when it was stored and
-// the values as the module reported them. 56 bytes.
+// the values as the module reported them. 48 bytes.
 struct RunFrame {
     qint64 msecsSinceEpoch = 0; // local wall clock, for the record lines' date and time
     LiveValues values;
