@@ -19,6 +19,7 @@
 #include "recordline.h"
 #include "recordmessage.h"
 #include "recordqueue.h"
+#include "rundetector.h"
 #include "simulatedbackend.h"
 #include "valueformat.h"
 
@@ -421,7 +422,8 @@ int firstPaintChild(int argc, char *argv[])
         Application::setQuitOnLastWindowClosed(false);
         registerWindowsFonts();
         QTemporaryDir dir;
-        std::unique_ptr<HidBackend> backend = makeHidBackend(BackendOptions{true, 0, 1});
+        std::unique_ptr<HidBackend> backend =
+            makeHidBackend(BackendOptions{true, 0, 1, std::nullopt});
         std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
         ProgramWindows windows(*session, dir.filePath(QStringLiteral("config.ini")));
 
@@ -594,6 +596,40 @@ void benchPublishing()
     });
 }
 
+// The test runs' trigger at 80 frames a second: armed with a 10 s
+// pre-trigger ring, a pulse 30 frames wide every 250 frames (runs with their
+// 1 s post-trigger windows taken out as they complete), averaged per frame.
+void benchRunTrigger()
+{
+    RunSettings settings;
+    settings.channel = 1;
+    settings.level = 500;
+    settings.hysteresis = 10;
+    settings.preSeconds = RunSettings::MaxWindowSeconds;
+    settings.postSeconds = 1;
+    RunDetector detector(settings);
+    detector.arm();
+    RunFrame frame;
+    qint64 i = 0;
+    volatile int sink = 0;
+    report(
+        "test-run trigger, one frame (10 s ring, pulses)", 500000,
+        [&] {
+            ++i;
+            frame.msecsSinceEpoch = i * 12;
+            frame.values.Input1 = (i % 250) >= 200 && (i % 250) < 230 ? 800.0f : 100.0f;
+            detector.addFrame(frame);
+            if (detector.hasCompleted())
+                sink = sink + int(detector.takeCompleted().size());
+        },
+        "< 1 us");
+    (void)sink;
+    const int ringFrames = RunSettings::framesOf(RunSettings::MaxWindowSeconds);
+    row("test-run ring of 10 s at 80/s (" + std::to_string(ringFrames) + " frames of " +
+            std::to_string(sizeof(RunFrame)) + " bytes)",
+        number("%.1f", double(ringFrames) * double(sizeof(RunFrame)) / 1024.0), "KiB");
+}
+
 int main(int argc, char *argv[])
 {
     // The start-up and memory figures come from fresh processes of this program.
@@ -617,6 +653,7 @@ int main(int argc, char *argv[])
            [&] { sink = float(formatFixed(-0.125, 4).size()); });
     (void)sink;
     benchRecordingAndSettings();
+    benchRunTrigger();
     benchPublishing();
     benchDisplayTick();
     benchChart();

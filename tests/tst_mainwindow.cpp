@@ -79,7 +79,7 @@ void TestMainWindow::frameAndStartUp()
     QCOMPARE(find<QLabel>("Label_Status")->text(), QString("..."));
     QCOMPARE(find<QLineEdit>("StatusBarAcquisition")->text(), QString("NIEAKTYWNA"));
     auto *pages = find<QTabWidget>("PageControl1");
-    QCOMPARE(pages->count(), 4);
+    QCOMPARE(pages->count(), 5); // the test runs' tab last
     QCOMPARE(pages->currentIndex(), 3);
     QCOMPARE(pages->tabText(0), QString("Pomiary"));
     QVERIFY(!pages->tabIcon(0).isNull());

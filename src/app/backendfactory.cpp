@@ -2,6 +2,7 @@
 
 #include "hidapibackend.h"
 #include "simulatedbackend.h"
+#include "simulatedmodule.h"
 
 std::unique_ptr<HidBackend> makeHidBackend(const BackendOptions &options)
 {
@@ -10,6 +11,11 @@ std::unique_ptr<HidBackend> makeHidBackend(const BackendOptions &options)
         for (const HidDeviceInfo &info : backend->enumerate())
             backend->device(info.path)->setWriteStall(
                 std::chrono::milliseconds(options.simulatedWriteStallMs));
+        if (options.simulatedPulses)
+            for (const HidDeviceInfo &info : backend->enumerate())
+                if (auto module =
+                        std::dynamic_pointer_cast<SimulatedModule>(backend->device(info.path)))
+                    module->setPulses(options.simulatedPulses);
         return backend;
     }
     return std::make_unique<HidapiBackend>();

@@ -36,6 +36,7 @@ CommandLine::CommandLine()
     parser.addOption(simulate);
     parser.addOption(stall);
     parser.addOption(modules);
+    parser.addOption(pulses);
     parser.addOption(exportTranslation);
     headless.addTo(parser);
 }
@@ -57,6 +58,15 @@ std::optional<BackendOptions> CommandLine::backendOptions() const
         std::fprintf(stderr, "klv57-pc: --simulate-modules takes a whole number from 1 to %d\n",
                      SimulatedBackend::MaxModules);
         return std::nullopt;
+    }
+    if (parser.isSet(pulses)) {
+        options.simulatedPulses = LoadPulses::parse(parser.value(pulses));
+        if (!options.simulatedPulses) {
+            std::fprintf(stderr,
+                         "klv57-pc: --simulate-pulses takes SENSOR:PEAK:WIDTH:PERIOD[:NOISE], "
+                         "the sensor 1 to 4, the width above 0 and below the period\n");
+            return std::nullopt;
+        }
     }
     return options;
 }

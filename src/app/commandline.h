@@ -23,6 +23,12 @@ struct CommandLine {
                                QStringLiteral("With --simulate: <n> simulated modules (1 to 8), "
                                               "each with an identification and loads of its own."),
                                QStringLiteral("n"), QStringLiteral("1")};
+    QCommandLineOption pulses{
+        QStringLiteral("simulate-pulses"),
+        QStringLiteral("With --simulate: a repeating load pulse on one cell in place of its "
+                       "moving load, SENSOR:PEAK:WIDTH:PERIOD[:NOISE] (sensor 1-4, newtons, "
+                       "seconds; ramps of a quarter of the width), e.g. 1:600:1.5:4:2."),
+        QStringLiteral("pulse")};
     QCommandLineOption exportTranslation{
         QStringLiteral("export-translation"),
         QStringLiteral("Write the built-in texts, Polish and English, to <file> as a starting "
@@ -33,7 +39,7 @@ struct CommandLine {
     CommandLine();
     // The devices to run against; nothing, after a message on standard
     // error, when --simulate-write-stall or --simulate-modules is not a
-    // whole number in range.
+    // whole number in range, or --simulate-pulses is no pulse.
     std::optional<BackendOptions> backendOptions() const;
 };
 

@@ -23,6 +23,7 @@
 #include "sensorsettingspage.h"
 #include "settingsfilebar.h"
 #include "statusfield.h"
+#include "testrunpage.h"
 #include "translationstore.h"
 
 #include <QAbstractItemView>
@@ -144,6 +145,13 @@ void MainWindow::createPages()
     m_recordingPage = new RecordingPage(m_session);
     hostPage(ui->TabSheet3, m_recordingPage);
     connect(m_recordingPage, &RecordingPage::statusMessage, ui->Label_Status, &QLabel::setText);
+    // Test runs: a tab of its own after the others, so the pages' indexes stay.
+    m_testRunPage = new TestRunPage(m_session);
+    auto *runsTab = new QWidget;
+    runsTab->setObjectName(QStringLiteral("TabSheetRuns"));
+    hostPage(runsTab, m_testRunPage);
+    ui->PageControl1->addTab(runsTab, QStringLiteral("Próby"));
+    m_testRunPage->setColumnsSource([this] { return m_recordingPage->preferences().columns; });
 
     connect(m_recordingPage, &RecordingPage::recordingShown, this, [this](bool active) {
         setStatusField(ui->StatusBarAcquisition, active, GetTextOrDefault(Msg::IDS_111),
@@ -172,6 +180,8 @@ void MainWindow::setWindows(AboutDialog *about, AnalogCalibrationDialog *analogC
     m_translatedWindows = {analogCalibration, bigDisplay, sensorCalibration};
     applyLanguageToWindows();
     connect(tick, &LiveDisplayTick::shown, bigDisplay, &BigDisplayWindow::showLive);
+    connect(m_testRunPage, &TestRunPage::verdictShown, bigDisplay,
+            &BigDisplayWindow::showRunVerdict);
     connect(m_measurementsPage, &MeasurementsPage::bigWindowRequested, bigDisplay,
             &BigDisplayWindow::showOrRaise);
     connect(m_ioSettingsPage, &IoSettingsPage::analogCalibrationRequested, analogCalibration,
@@ -285,6 +295,7 @@ void MainWindow::applyChosenLanguage()
     m_sensorSettingsPage->applyLanguage(); // the switch put layout captions over its run-time texts
     applyLanguageToWindows();
     m_presenter.present(); // the connection field is worded at run time
+    m_testRunPage->retranslate();
 }
 
 // The about dialog keeps its texts in every language.

@@ -25,6 +25,7 @@ class ModuleSession;
 class SensorCalibrationWindow;
 class SensorSettingsPage;
 class SettingsFileBar;
+class TestRunPage;
 struct ProgramPreferences;
 
 // The main window (Form1): the connection panel, the four main pages and
@@ -89,6 +90,7 @@ private:
     IoSettingsPage *m_ioSettingsPage = nullptr;
     ChartPage *m_chartPage = nullptr;
     RecordingPage *m_recordingPage = nullptr;
+    TestRunPage *m_testRunPage = nullptr;
     SettingsFileBar *m_settingsFileBar = nullptr;
     const QString m_settingsFilePath;
     LanguageSwitch m_languageSwitch;

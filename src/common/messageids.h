@@ -76,6 +76,18 @@ inline constexpr char KLV_ModuleHeld[] = "KLV_ModuleHeld";
 inline constexpr char KLV_ModuleShown[] = "KLV_ModuleShown";
 inline constexpr char KLV_ModuleAwaited[] = "KLV_ModuleAwaited";
 inline constexpr char KLV_ModuleDrivenMeanwhile[] = "KLV_ModuleDrivenMeanwhile";
+// The test-run page.
+inline constexpr char KLV_RunsOff[] = "KLV_RunsOff";
+inline constexpr char KLV_RunsArmed[] = "KLV_RunsArmed";
+inline constexpr char KLV_RunsWaiting[] = "KLV_RunsWaiting";
+inline constexpr char KLV_RunsInRun[] = "KLV_RunsInRun";
+inline constexpr char KLV_RunsStopped[] = "KLV_RunsStopped";
+inline constexpr char KLV_RunPass[] = "KLV_RunPass";
+inline constexpr char KLV_RunFail[] = "KLV_RunFail";
+inline constexpr char KLV_RunNoLimits[] = "KLV_RunNoLimits";
+inline constexpr char KLV_RunPeak[] = "KLV_RunPeak";
+inline constexpr char KLV_RunsSummary[] = "KLV_RunsSummary";
+inline constexpr char KLV_RunsHeader[] = "KLV_RunsHeader";
 
 inline constexpr char IDS_44[] = "IDS_44";
 inline constexpr char IDS_45[] = "IDS_45";

@@ -95,6 +95,7 @@ void HeadlessOptions::addTo(QCommandLineParser &parser) const
 {
     parser.addOptions(
         {list, record, rate, columns, duration, publish, queueLimit, passwordFile, caFile, device});
+    parser.addOptions(runs.all());
 }
 
 bool HeadlessOptions::anySet(const QCommandLineParser &parser) const
@@ -103,7 +104,7 @@ bool HeadlessOptions::anySet(const QCommandLineParser &parser) const
                                              &queueLimit, &passwordFile, &caFile})
         if (parser.isSet(*option))
             return true;
-    return false;
+    return runs.anySet(parser);
 }
 
 QString HeadlessOptions::exitStatusHelp()
@@ -155,6 +156,12 @@ int runHeadlessMode(const QCommandLineParser &parser, const HeadlessOptions &opt
     if (parsed.problem)
         return invalidOptions(recordOptionsProblemText(parsed.problem));
     parsed.options.device = parser.value(options.device);
+    QString runsProblem;
+    parsed.options.runs = options.runs.parse(parser, &runsProblem);
+    if (!runsProblem.isEmpty())
+        return invalidOptions(runsProblem);
+    if (parsed.options.runs && !parser.isSet(options.record))
+        return invalidOptions(QStringLiteral("--trigger goes with --record"));
     QTextStream messages(stderr);
     const bool onTerminal = ::isatty(STDERR_FILENO) != 0;
     if (!publishing)

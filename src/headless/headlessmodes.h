@@ -1,5 +1,7 @@
 #pragma once
 
+#include "headlessruns.h"
+
 #include <QCommandLineOption>
 #include <QString>
 
@@ -23,6 +25,8 @@ struct HeadlessOptions {
     QCommandLineOption queueLimit;
     QCommandLineOption passwordFile;
     QCommandLineOption caFile;
+    // --trigger and the test runs' other options.
+    RunCommandOptions runs;
     // Also the window's: which module to drive or list.
     QCommandLineOption device;
 

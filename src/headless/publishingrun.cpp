@@ -3,6 +3,7 @@
 #include "endguard.h"
 #include "headlessrecorder.h"
 #include "recordpublisher.h"
+#include "runresultmessage.h"
 #include "terminationsignals.h"
 
 #include <QEventLoop>
@@ -23,8 +24,13 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     const bool toFile = !record.choices.path.isEmpty();
     HeadlessRecorder recorder(backend, record.choices, record.device);
     recorder.setGoingOnWithoutFile(true);
-    if (!recorder.start()) {
-        messages << "klv57-pc: cannot record to " << recorder.errorString() << Qt::endl;
+    // Test runs publish their results in place of every record.
+    std::unique_ptr<HeadlessRuns> runs;
+    if (record.runs)
+        runs = std::make_unique<HeadlessRuns>(recorder, *record.runs);
+    if (runs ? !runs->start() : !recorder.start()) {
+        messages << "klv57-pc: cannot record to "
+                 << (runs ? runs->errorString() : recorder.errorString()) << Qt::endl;
         return int(RecordingStatus::FileFailed);
     }
     RecordPublisher publisher(publish);
@@ -44,6 +50,14 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
                      : QStringLiteral("until Ctrl+C"))
              << Qt::endl;
 
+    if (runs) {
+        messages << runs->startText() << Qt::endl;
+        QObject::connect(
+            &runs->session(), &RunSession::runFinished, &publisher, [&](const RunResult &result) {
+                publisher.publishResult(
+                    runResultMessage(result, runs->session().settings(), record.choices.decimals));
+            });
+    }
     QObject::connect(&recorder.recording(), &RecordingSession::recordMade, &publisher,
                      &RecordPublisher::publish);
     QObject::connect(
@@ -58,8 +72,8 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
 
     QEventLoop loop;
     auto progressText = [&] {
-        QString text = recorder.connectionText();
-        if (toFile)
+        QString text = runs ? runs->progressText() : recorder.connectionText();
+        if (toFile && !runs)
             text += QStringLiteral("; %1 records in the file").arg(recorder.recordsWritten());
         return text + QStringLiteral("; ") + publisher.progressText();
     };
@@ -138,6 +152,13 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
         }
         end();
     });
+    // Test runs that cannot write stop, as a file does; what they made was published.
+    if (runs)
+        QObject::connect(runs.get(), &HeadlessRuns::failed, [&] {
+            if (fileStopped.isEmpty())
+                fileStopped = QStringLiteral("test runs stopped: %1").arg(runs->errorString());
+            end();
+        });
     QObject::connect(&recorder, &HeadlessRecorder::failed, [&] {
         fileStopped = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
         if (queueStopped.isEmpty()) {
@@ -168,6 +189,9 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     const bool fileWasOn = fileStopped.isEmpty();
     if (!recorder.finish() && fileWasOn && toFile)
         fileStopped = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
+    // A run in progress ends here; its result still goes into the queue.
+    if (runs && !runs->finish() && fileStopped.isEmpty())
+        fileStopped = QStringLiteral("test runs stopped: %1").arg(runs->errorString());
     if (!publisherFailed)
         publisher.finish(PublishFinishWait);
     showProgress(true);
@@ -177,7 +201,10 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
         say(fileStopped);
     if (!queueStopped.isEmpty())
         say(queueStopped);
-    if (toFile)
+    if (runs)
+        messages << "Recorded " << runs->runs() << " test run(s) to " << record.choices.path
+                 << Qt::endl;
+    else if (toFile)
         messages << "Recorded " << recorder.recordsWritten() << " records to "
                  << record.choices.path << Qt::endl;
     messages << "Published " << publisher.acknowledgedCount() << " records to "

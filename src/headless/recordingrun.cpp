@@ -39,25 +39,34 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
 {
     const RecordingChoices &choices = options.choices;
     HeadlessRecorder recorder(backend, choices, options.device);
-    if (!recorder.start()) {
-        messages << "klv57-pc: cannot record to " << recorder.errorString() << Qt::endl;
+    // Test runs take the recorder's module and file choices, not its records.
+    std::unique_ptr<HeadlessRuns> runs;
+    if (options.runs)
+        runs = std::make_unique<HeadlessRuns>(recorder, *options.runs);
+    if (runs ? !runs->start() : !recorder.start()) {
+        messages << "klv57-pc: cannot record to "
+                 << (runs ? runs->errorString() : recorder.errorString()) << Qt::endl;
         return RecordingStatus::FileFailed;
     }
-    messages << "Recording to " << choices.path << ": columns " << chosenColumns(choices.columns)
-             << ", rate "
-             << RecordRateItems[std::size_t(RecordingStep::listedRateItem(choices.rateItem))]
-             << ", " << choices.decimals << " decimal place(s); "
-             << (options.duration
-                     ? QStringLiteral("for %1 s").arg(double(options.duration->count()) / 1000)
-                     : QStringLiteral("until Ctrl+C"))
-             << Qt::endl;
+    if (runs)
+        messages << runs->startText() << Qt::endl;
+    else
+        messages << "Recording to " << choices.path << ": columns "
+                 << chosenColumns(choices.columns) << ", rate "
+                 << RecordRateItems[std::size_t(RecordingStep::listedRateItem(choices.rateItem))]
+                 << ", " << choices.decimals << " decimal place(s); "
+                 << (options.duration
+                         ? QStringLiteral("for %1 s").arg(double(options.duration->count()) / 1000)
+                         : QStringLiteral("until Ctrl+C"))
+                 << Qt::endl;
 
     QEventLoop loop;
     auto showProgress = [&](bool last) {
+        const QString text = runs ? runs->progressText() : progressText(recorder);
         if (messagesOnTerminal)
-            messages << '\r' << progressText(recorder) << "\x1b[K" << (last ? "\n" : "");
+            messages << '\r' << text << "\x1b[K" << (last ? "\n" : "");
         else
-            messages << progressText(recorder) << '\n';
+            messages << text << '\n';
         messages.flush();
     };
     QTimer progress;
@@ -90,6 +99,9 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
         duration.start(*options.duration);
     QObject::connect(&recorder, &HeadlessRecorder::failed,
                      [&] { end(RecordingStatus::FileFailed); });
+    if (runs)
+        QObject::connect(runs.get(), &HeadlessRuns::failed,
+                         [&] { end(RecordingStatus::FileFailed); });
     // Two programs polling one module would each get the other's answers.
     QObject::connect(&recorder, &HeadlessRecorder::accessProblemChanged, [&] {
         if (!recorder.isConnected() && recorder.accessProblem().kind == HidOpenProblem::Kind::InUse)
@@ -98,15 +110,20 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
 
     auto status = RecordingStatus(loop.exec());
     progress.stop();
-    if (!recorder.finish())
+    if (!recorder.finish() || (runs && !runs->finish()))
         status = RecordingStatus::FileFailed;
     showProgress(true);
     if (status == RecordingStatus::FileFailed)
-        messages << "klv57-pc: recording stopped: " << recorder.errorString() << Qt::endl;
+        messages << "klv57-pc: recording stopped: "
+                 << (runs && !runs->errorString().isEmpty() ? runs->errorString()
+                                                            : recorder.errorString())
+                 << Qt::endl;
     else if (status == RecordingStatus::ModuleInUse)
         messages << "klv57-pc: not recording: "
                  << HeadlessRecorder::inUseText(recorder.accessProblem())
                  << "; end that program first." << Qt::endl;
+    else if (runs)
+        messages << "Recorded " << runs->runs() << " test run(s) to " << choices.path << Qt::endl;
     else if (recorder.recordsWritten() == 0)
         messages << "Nothing recorded: no record was due from the module; " << choices.path
                  << " is as it was." << Qt::endl;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "headlessruns.h"
 #include "recordingsession.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ struct RecordOptions {
     RecordingChoices choices;
     std::optional<std::chrono::milliseconds> duration; // none: until a termination signal
     QString device; // --device; empty: the first module no other program holds
+    std::optional<HeadlessRunOptions> runs; // --trigger: test runs in place of every record
 };
 
 // Why the arguments are refused, for the command line to word.

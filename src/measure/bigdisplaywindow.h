@@ -10,6 +10,7 @@ namespace Ui
 {
 class BigDisplayWindow;
 }
+class QLabel;
 
 // The large-digit window (FormBigDisplay): the displayed value, maximum and
 // minimum in digits readable from a distance. Created hidden at start-up and
@@ -31,6 +32,13 @@ public:
     // Shows it without making it modal, or brings it to the front.
     void showOrRaise();
 
+    // A test run's verdict over the window's top left corner: green for a
+    // pass, red for a fail, grey when there were no limits to judge by.
+    void showRunVerdict(const QString &verdict, const QString &detail, bool pass, bool judged);
+    QString runVerdictText() const;
+
 private:
     std::unique_ptr<Ui::BigDisplayWindow> ui;
+    QLabel *m_runVerdict = nullptr; // made at the first verdict
+    QString m_runVerdictText;       // "PASS\nRun 3: peak 612.4"
 };

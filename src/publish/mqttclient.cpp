@@ -1,5 +1,7 @@
 #include "mqttclient.h"
 
+#include "recordmessage.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
@@ -174,6 +176,8 @@ std::optional<int> MqttClient::publish(const QString &topic, const QByteArray &p
 
 std::optional<int> MqttClient::send(const QByteArray &payload)
 {
+    if (const std::optional<QByteArray> result = resultFromQueueEntry(payload))
+        return publish(m_connection.resultsTopic, *result, false);
     return publish(m_connection.valuesTopic, payload, false);
 }
 

@@ -22,6 +22,7 @@ struct MqttConnection {
     std::optional<QString> password;
     QString clientId;
     QString valuesTopic;
+    QString resultsTopic; // test runs' results, tagged in the queue (resultQueueEntry)
     QString statusTopic;
     QByteArray will; // retained on statusTopic when the connection dies
 };

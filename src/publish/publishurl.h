@@ -17,6 +17,7 @@ struct PublishUrl {
 
     QString valuesTopic() const { return prefix + QStringLiteral("/values"); }
     QString statusTopic() const { return prefix + QStringLiteral("/status"); }
+    QString resultsTopic() const { return prefix + QStringLiteral("/results"); }
     // "mqtt://host:port/prefix", without the user, for messages.
     QString shown() const;
 };

@@ -101,3 +101,20 @@ QByteArray statusMessage(const PublisherStatus &status)
     json += '}';
     return json;
 }
+
+namespace
+{
+const QByteArray ResultTag = QByteArrayLiteral("results\n");
+} // namespace
+
+QByteArray resultQueueEntry(const QByteArray &message)
+{
+    return ResultTag + message;
+}
+
+std::optional<QByteArray> resultFromQueueEntry(const QByteArray &entry)
+{
+    if (!entry.startsWith(ResultTag))
+        return std::nullopt;
+    return entry.mid(ResultTag.size());
+}

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The JSON message of one record on PREFIX/values, from the record the file
 // gets: {"number":12,"time":"2026-12-11T13:40:07.045Z","unit":"kN",
@@ -34,3 +35,11 @@ struct PublisherStatus {
     float firmwareVersion = 0.0f; // 0: not yet known
 };
 QByteArray statusMessage(const PublisherStatus &status);
+
+// A test run's result in the queue, beside the records: the records'
+// entries are their JSON as it stands (it starts with "{"), a result's
+// is "results" and a newline before its JSON, so queues written before
+// results existed read as they did.
+QByteArray resultQueueEntry(const QByteArray &message);
+// The result's JSON of an entry; nothing for a record's.
+std::optional<QByteArray> resultFromQueueEntry(const QByteArray &entry);

@@ -24,6 +24,7 @@ MqttConnection connectionFor(const PublishOptions &options)
     c.clientId =
         QStringLiteral("klv57-pc-%1-%2").arg(QSysInfo::machineHostName()).arg(::getpid()).left(64);
     c.valuesTopic = options.url.valuesTopic();
+    c.resultsTopic = options.url.resultsTopic();
     c.statusTopic = options.url.statusTopic();
     PublisherStatus offline;
     offline.online = false;
@@ -132,6 +133,12 @@ void RecordPublisher::publish(const MadeRecord &record)
                             .arg(m_queue.limitBytes()));
         m_droppedTold = m_queue.droppedCount();
     }
+}
+
+void RecordPublisher::publishResult(const QByteArray &message)
+{
+    if (!m_forwarder.add(resultQueueEntry(message)))
+        emit fatal(QStringLiteral("cannot queue a result: %1").arg(m_queue.errorString()));
 }
 
 void RecordPublisher::setUnitIndex(int unitIndex)

@@ -33,6 +33,8 @@ public:
     // Queues the record and sends what waits; nothing once the queue has
     // stopped.
     void publish(const MadeRecord &record);
+    // A test run's result (its JSON) on PREFIX/results, through the same queue.
+    void publishResult(const QByteArray &message);
     // The sensor settings' unit index, for the messages' "unit".
     void setUnitIndex(int unitIndex);
     // The module's part of the status; sent again when it changes.

@@ -128,6 +128,13 @@ void SimulatedModule::setLoad(int input, std::optional<float> newtons)
         m_steadyLoadN[input - 1] = newtons;
 }
 
+void SimulatedModule::setPulses(std::optional<LoadPulses> pulses)
+{
+    std::lock_guard lock(m_mutex);
+    m_pulses = pulses;
+    m_pulsesStart = std::chrono::steady_clock::now();
+}
+
 TensSettings SimulatedModule::sensorSettings() const
 {
     std::lock_guard lock(m_mutex);
@@ -261,6 +268,12 @@ float SimulatedModule::rawLoadN(int input, double seconds)
 {
     if (m_steadyLoadN[input])
         return *m_steadyLoadN[input];
+    if (m_pulses && m_pulses->input == input + 1) {
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_pulsesStart).count();
+        std::uniform_real_distribution<float> noise(-m_pulses->noiseN, m_pulses->noiseN);
+        return m_pulses->loadAt(t) + (m_pulses->noiseN > 0 ? noise(m_noise) : 0.0f);
+    }
     std::uniform_real_distribution<float> noise(-0.4f, 0.4f);
     const double phase = 2.0 * M_PI * seconds / PeriodS[input];
     return (BaseN[input] + SwingN[input] * float(std::sin(phase))) * m_loadScale + noise(m_noise);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "livevalues.h"
+#include "loadpulses.h"
 #include "othersettings.h"
 #include "simdevice.h"
 #include "tenssettings.h"
@@ -45,6 +46,9 @@ public:
     // A steady load on one cell (input 1..4), without swing or noise; none
     // gives the moving load back.
     void setLoad(int input, std::optional<float> newtons);
+    // A repeating pulse on one cell in place of its moving load (none: the
+    // moving load back); the pulses' time starts now.
+    void setPulses(std::optional<LoadPulses> pulses);
     TensSettings sensorSettings() const;
     OtherSettings ioSettings() const;
 
@@ -71,6 +75,8 @@ private:
     std::optional<LiveValues> m_fixedFrame;
     std::optional<float> m_steadyLoadN[4];
     float m_loadScale = 1.0f;
+    std::optional<LoadPulses> m_pulses;
+    std::chrono::steady_clock::time_point m_pulsesStart;
 
     float m_zeroOffsetN[4] = {0, 0, 0, 0};
     float m_tare = 0.0f;
