@@ -30,11 +30,6 @@ QString segmentName(quint64 first)
     return QStringLiteral("%1%2").arg(first, 16, 16, QLatin1Char('0')).arg(SegmentSuffix);
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
