@@ -15,7 +15,7 @@ targets=("$@")
 # Every target fuzz/CMakeLists.txt builds, unless some are named.
 if [ ${#targets[@]} -eq 0 ]; then
   for binary in "$build"/fuzz/fuzz_*; do
-    [ -x "$binary" ] && targets+=("${binary##*/fuzz_}")
+    [ -f "$binary" ] && [ -x "$binary" ] && targets+=("${binary##*/fuzz_}")
   done
 fi
 if [ ${#targets[@]} -eq 0 ]; then
@@ -48,6 +48,10 @@ for target in "${targets[@]}"; do
   dict=()
   [ -f "$here/dict/$target.dict" ] && dict=("-dict=$here/dict/$target.dict")
 
+  # Module locks beside the run (libFuzzer ends with _Exit, so a temporary
+  # directory of the target's own would stay behind in /tmp).
+  mkdir -p "$work/locks"
+  export KLV57_LOCK_DIR="$work/locks"
   echo "fuzz: $target for ${seconds}s (log: $work/log)"
   "$binary" "$work/corpus" "${dict[@]}" \
     -max_total_time="$seconds" -max_len="${max_len[$target]:-4096}" -timeout=20 \
