@@ -3,6 +3,9 @@
 // key and must read back as it was, and every other key must read as before.
 #include "fuzzcheck.h"
 
+#include "generalpreferences.h"
+#include "messagetable.h"
+
 #include "profilefile.h"
 #include "programsettings.h"
 
@@ -163,8 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const PreferenceKey &key : OptionsKeys) {
         if (key.listSize == 0)
             continue;
+        // The language's list is as long as the store has languages.
+        const int size = key.listSize == LanguageList ? languageCount() : key.listSize;
         const int index = std::get<int>(preferenceValue(key, preferences));
-        FUZZ_CHECK(index >= -1 && index < key.listSize);
+        FUZZ_CHECK(index >= -1 && index < size);
     }
 
     // The write: to a key of the program, or to the file's own when plain.

@@ -12,11 +12,21 @@ seconds=${2:?seconds per target}
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(device_report report_descriptor records profile_file setting_text record_queue)
+# Every target fuzz/CMakeLists.txt builds, unless some are named.
+if [ ${#targets[@]} -eq 0 ]; then
+  for binary in "$build"/fuzz/fuzz_*; do
+    [ -f "$binary" ] && [ -x "$binary" ] && targets+=("${binary##*/fuzz_}")
+  done
+fi
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no targets in $build/fuzz" >&2
+  exit 1
+fi
 
 # Longest input per target: reports and descriptors past the 4096-byte cap.
 declare -A max_len=([device_report]=5000 [report_descriptor]=5000 [records]=400
-                    [profile_file]=6000 [setting_text]=300
+                    [profile_file]=6000 [setting_text]=300 [language_file]=20000
+                    [settings_file]=6000 [publish_url]=600 [headless_options]=1000
                     [record_queue]=64)
 
 export ASAN_OPTIONS="detect_leaks=1"
@@ -35,10 +45,14 @@ for target in "${targets[@]}"; do
   fi
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
-  cp "$here/corpus/$target"/* "$work/corpus/"
+  cp "$here/corpus/$target"/* "$work/corpus/" 2> /dev/null
   dict=()
   [ -f "$here/dict/$target.dict" ] && dict=("-dict=$here/dict/$target.dict")
 
+  # Module locks beside the run (libFuzzer ends with _Exit, so a temporary
+  # directory of the target's own would stay behind in /tmp).
+  mkdir -p "$work/locks"
+  export KLV57_LOCK_DIR="$work/locks"
   echo "fuzz: $target for ${seconds}s (log: $work/log)"
   "$binary" "$work/corpus" "${dict[@]}" \
     -max_total_time="$seconds" -max_len="${max_len[$target]:-4096}" -timeout=20 \

@@ -125,7 +125,10 @@ private slots:
     void alreadyActiveLanguageChangesNothing();
     void outOfRangeIsRefused_data();
     void outOfRangeIsRefused();
-    void startUpGoesOnAfterARefusedLanguage();
+    void storedLanguageThatNamesNoneFallsBack_data();
+    void storedLanguageThatNamesNoneFallsBack();
+    void fileLanguageKeptByName();
+    void extraListItemRefusedAndNeverSent();
     void runTimeTextsResetOnlyWhereTheStoreHasARow_data();
     void runTimeTextsResetOnlyWhereTheStoreHasARow();
     void sensorPageWordsItsLabelsAfterASwitch();
@@ -300,29 +303,133 @@ void TestLanguage::outOfRangeIsRefused()
     QCOMPARE(caption(control("Label26")), QString("Rejestracja do pliku:"));
 }
 
-// The stored language selects no entry: the refusal is shown in the error
-// box, and the rest of start-up still runs.
-void TestLanguage::startUpGoesOnAfterARefusedLanguage()
+void TestLanguage::storedLanguageThatNamesNoneFallsBack_data()
 {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("shownName");
+    QTest::newRow("7") << "7"
+                       << "" << 0 << "Polski";
+    QTest::newRow("-1, written by an older close") << "-1"
+                                                   << "" << 0 << "Polski";
+    QTest::newRow("2 with two languages") << "2"
+                                          << "" << 0 << "Polski";
+    QTest::newRow("a file language whose file is gone") << "2"
+                                                        << "Deutsch" << 1 << "English";
+}
+
+// A stored language that names none starts the program in Polish (English
+// for a file language that is gone) with one message, the rest of start-up
+// runs, and close writes the language shown, so the message is not repeated.
+void TestLanguage::storedLanguageThatNamesNoneFallsBack()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(int, shown);
+    QFETCH(QString, shownName);
     auto *filterLevels = control<QComboBox>("Cb_FiltLevel");
     auto *addresses = control<QComboBox>("Cb_ModbusAddress");
-    auto *settingsPages = control<QTabWidget>("PageControl2");
     filterLevels->clear();
     addresses->clear();
-    settingsPages->setTabVisible(2, true);
-
-    control<QLabel>("Label_MesFreq")->setText("-");
-    ProfileFile(m_rig->settingsPath()).writeInteger(OptionsSection, "Language", 2);
+    const ProfileFile profile(m_rig->settingsPath());
+    QVERIFY(profile.writeString(OptionsSection, "Language", language));
+    QVERIFY(profile.writeString(OptionsSection, "LanguageName", name));
     m_windows->form1.startUp();
 
     QCOMPARE(m_messages.size(), 1);
-    QCOMPARE(m_messages[0].text, Refusal.arg(0));
-    QCOMPARE(m_messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_messages[0].icon, QMessageBox::Warning);
+    QVERIFY2(m_messages[0].text.contains(shownName), qPrintable(m_messages[0].text));
+    QCOMPARE(control<QComboBox>("siLangCombo1")->currentIndex(), shown);
+    QCOMPARE(ActiveLanguage(), shown + 1);
     QCOMPARE(filterLevels->count(), 100);
     QCOMPARE(addresses->count(), 247);
-    QVERIFY(!settingsPages->isTabVisible(2));
-    QVERIFY(control<QLabel>("Label_MesFreq")->text().endsWith(" Hz"));
-    QCOMPARE(ActiveLanguage(), 1);
+
+    QVERIFY(m_windows->form1.savePreferences());
+    QCOMPARE(profile.readInteger(OptionsSection, "Language", -2), shown);
+    QCOMPARE(profile.readString(OptionsSection, "LanguageName", "?"), QString());
+    m_messages.clear();
+    m_windows->form1.startUp();
+    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(ActiveLanguage(), shown + 1);
+}
+
+// A file added before the chosen one's name in file name order does not
+// switch the next start's language.
+void TestLanguage::fileLanguageKeptByName()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QFINDTESTDATA("translations/deutsch.txt"), dir.filePath("deutsch.txt")));
+    QVERIFY(QFile::copy(QFINDTESTDATA("translations/flag-de.png"), dir.filePath("flag-de.png")));
+    m_windows.reset();
+    QVERIFY(installLanguageFiles({dir.path()}).isEmpty());
+    m_windows = std::make_unique<ProgramWindows>(*m_rig->session, m_rig->settingsPath());
+    choose(2);
+    QVERIFY(m_windows->form1.savePreferences());
+    const ProfileFile profile(m_rig->settingsPath());
+    QCOMPARE(profile.readString(OptionsSection, "LanguageName", "?"), QString("Deutsch"));
+
+    QFile another(dir.filePath("aaa.txt"));
+    QVERIFY(another.open(QIODevice::WriteOnly));
+    another.write("stLanguage\nName\tAaa\n");
+    another.close();
+    m_windows.reset();
+    SetActiveLanguage(1);
+    QVERIFY(installLanguageFiles({dir.path()}).isEmpty());
+    m_windows = std::make_unique<ProgramWindows>(*m_rig->session, m_rig->settingsPath());
+    QCOMPARE(control<QComboBox>("siLangCombo1")->currentText(), QString("Deutsch"));
+    QCOMPARE(control<QComboBox>("siLangCombo1")->currentIndex(), 3);
+    QCOMPARE(m_messages.size(), 0);
+}
+
+// A translation that gives the baud rate list two more items is refused,
+// naming the row and its line; and whatever a list shows, the page sends
+// no code outside the record's range: the module's write log stays clean.
+void TestLanguage::extraListItemRefusedAndNeverSent()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("baud.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("stLanguage\nName\tBaud\n\nstMultiLines\nOut1_state.Items\tAus,An\n"
+               "Cb_ModbusBaud.Items\t9600\t9600\t9600,19200,38400,57600,115200,230400,460800\n");
+    file.close();
+    m_windows.reset();
+    const QVector<LanguageFileRefusal> skipped = installLanguageFiles({dir.path()});
+    QCOMPARE(skipped.size(), 1);
+    QCOMPARE(skipped[0].refusal.problem, LanguageFile::Problem::ItemCount);
+    SetActiveLanguage(2);
+    QCOMPARE(languageFileRefusalText(skipped[0]),
+             "The language file " + dir.filePath("baud.txt") +
+                 " is damaged (line 6: the list Cb_ModbusBaud.Items has 7 items instead of 5) "
+                 "and was skipped.");
+    SetActiveLanguage(1);
+    m_windows = std::make_unique<ProgramWindows>(*m_rig->session, m_rig->settingsPath());
+    auto *baud = control<QComboBox>("Cb_ModbusBaud");
+    QCOMPARE(baud->count(), 5);
+    QCOMPARE(control<QComboBox>("siLangCombo1")->count(), 2);
+
+    // Whatever fills it, an item past the record's codes is refused like a
+    // bad field, and nothing is written.
+    SimDevice &module = *m_rig->backend.device("sim:klv57");
+    control<QPushButton>("Btn_ReadOtherSettings")->click(); // the new page shows the module's
+    QVERIFY(m_rig->waitForIdle());
+    QVERIFY(baud->currentIndex() >= 0);
+    m_rig->forgetWrites(module);
+    baud->addItems({"230400", "460800"});
+    baud->setCurrentIndex(6);
+    m_messages.clear();
+    control<QPushButton>("Btn_SaveOtherSettings")->click();
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].text, GetTextOrDefault("IDS_67"));
+    baud->setCurrentIndex(-1);
+    control<QPushButton>("Btn_SaveOtherSettings")->click();
+    QCOMPARE(m_messages.size(), 2);
+    QVERIFY(!withoutPollsIn(module).contains(0x8B));
+
+    baud->setCurrentIndex(4);
+    control<QPushButton>("Btn_SaveOtherSettings")->click();
+    QCOMPARE(m_messages.size(), 2);
+    QTRY_VERIFY(withoutPollsIn(module).contains(0x8B));
 }
 
 void TestLanguage::runTimeTextsResetOnlyWhereTheStoreHasARow_data()

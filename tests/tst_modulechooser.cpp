@@ -125,12 +125,12 @@ void TestModuleChooser::switchesAndIsRememberedAcrossARestart()
     QTRY_COMPARE(chooser->currentIndex(), 1);
 
     endProgram();
-    // After the documented keys, though it was written before them (all but
-    // FileName, written when a recording file is chosen).
+    // After the documented keys and LanguageName, though it was written
+    // before them (all but FileName, written when a recording file is chosen).
     QFile config(m_settingsDir.filePath("config.ini"));
     QVERIFY(config.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = config.readAll().trimmed().split('\n');
-    QCOMPARE(lines.size(), 1 + 19 + 1);
+    QCOMPARE(lines.size(), 1 + 20 + 1);
     QCOMPARE(lines.last().trimmed(), QByteArray("ChosenModule=SIM-0002"));
 
     startProgram(2);

@@ -5,10 +5,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -42,6 +46,10 @@ private slots:
     void anotherHolderIsNamedWithoutTakingIt();
     void anotherProcessHoldsUntilItDies_data();
     void anotherProcessHoldsUntilItDies();
+    void plantedFileIsRefusedAndLeftAlone_data();
+    void plantedFileIsRefusedAndLeftAlone();
+    void unusableDirectoryIsTold();
+    void holderNameIsShownClean();
 
 private:
     QTemporaryDir m_dir;
@@ -165,6 +173,104 @@ void TestModuleLock::anotherProcessHoldsUntilItDies()
     QVERIFY(holder.waitForFinished(60000));
     QVERIFY(!ModuleLock::holder(node));
     QVERIFY(ModuleLock::take(node).lock);
+}
+
+void TestModuleLock::plantedFileIsRefusedAndLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("symbolic link") << "symlink" << int(LockProblem::Kind::SymbolicLink);
+    QTest::newRow("hard link") << "hardlink" << int(LockProblem::Kind::SeveralLinks);
+    QTest::newRow("FIFO") << "fifo" << int(LockProblem::Kind::NotRegularFile);
+    QTest::newRow("directory") << "directory" << int(LockProblem::Kind::NotRegularFile);
+}
+
+// Another user plants the lock file's name in the shared directory: the
+// file it leads to keeps its mode and content, nothing hangs, and the
+// refusal names the path.
+void TestModuleLock::plantedFileIsRefusedAndLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, problem);
+    const QString node = QStringLiteral("/dev/hidraw4");
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious\n");
+    }
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+    const QString lockFile = m_dir.filePath(ModuleLock::fileName(node));
+    const QByteArray path = QFile::encodeName(lockFile);
+    QFile::remove(lockFile);
+    if (kind == "symlink")
+        QVERIFY(QFile::link(victim, lockFile));
+    else if (kind == "hardlink")
+        QVERIFY(::link(QFile::encodeName(victim).constData(), path.constData()) == 0);
+    else if (kind == "fifo")
+        QVERIFY(::mkfifo(path.constData(), 0666) == 0);
+    else
+        QVERIFY(QDir().mkdir(lockFile));
+
+    const ModuleLock::Attempt attempt = ModuleLock::take(node);
+    QVERIFY(!attempt.lock);
+    QVERIFY(!attempt.heldBy);
+    QVERIFY(attempt.problem);
+    QCOMPARE(int(attempt.problem->kind), problem);
+    QCOMPARE(attempt.problem->path, lockFile);
+    QCOMPARE(ModuleLock::lastProblem(), attempt.problem);
+    QVERIFY(!ModuleLock::holder(node));
+
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(victim).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("precious\n"));
+
+    // Once the name is free again the lock works, and the problem is gone.
+    if (kind == "directory")
+        QVERIFY(QDir().rmdir(lockFile));
+    else
+        QVERIFY(::unlink(path.constData()) == 0);
+    QVERIFY(ModuleLock::take(node).lock);
+    QVERIFY(!ModuleLock::lastProblem());
+}
+
+void TestModuleLock::unusableDirectoryIsTold()
+{
+    QTemporaryDir dir;
+    const QString notADirectory = dir.filePath("file");
+    {
+        QFile file(notADirectory);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QList<LockProblem> told;
+    ModuleLock::setProblemReporter([&](const LockProblem &problem) { told << problem; });
+    qputenv(ModuleLock::DirectoryVariable, QFile::encodeName(notADirectory + "/locks"));
+    const ModuleLock::Attempt attempt = ModuleLock::take("/dev/hidraw5");
+    ModuleLock::take("/dev/hidraw5"); // told once
+    ModuleLock::setProblemReporter(nullptr);
+    QVERIFY(!attempt.lock && !attempt.heldBy && attempt.problem);
+    QCOMPARE(attempt.problem->kind, LockProblem::Kind::Directory);
+    QCOMPARE(attempt.problem->path, notADirectory + "/locks");
+    QVERIFY(attempt.problem->error != 0);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told[0], *attempt.problem);
+}
+
+void TestModuleLock::holderNameIsShownClean()
+{
+    const QString node = QStringLiteral("/dev/hidraw6");
+    ForeignLock other(node, "4711 evil\x1b]0;owned\x07\x1b[2J\xe2\x80\xaename\n");
+    QVERIFY(other.isHeld());
+    const std::optional<LockHolder> holder = ModuleLock::holder(node);
+    QVERIFY(holder);
+    QCOMPARE(holder->pid, qint64(4711));
+    QCOMPARE(holder->program, QString("evil?]0;owned??[2J?name"));
+    const ModuleLock::Attempt attempt = ModuleLock::take(node);
+    QCOMPARE(attempt.heldBy, holder);
 }
 
 int main(int argc, char *argv[])

@@ -26,6 +26,8 @@ private slots:
     void endsOnSignalWithReadOnlySettings();
     void fullDiskKeepsTheSettings();
     void exportsTheTranslationRows();
+    void refusedCommandLineExitsTwoWithoutADisplay_data();
+    void refusedCommandLineExitsTwoWithoutADisplay();
 };
 
 namespace
@@ -49,7 +51,8 @@ const QStringList WrittenAtClose{"Checkbox_DataAcquistion",
                                  "TimeSize",
                                  "Sampling",
                                  "DecimalPoint",
-                                 "Language"};
+                                 "Language",
+                                 "LanguageName"};
 
 QByteArray recordedBytes(const QString &path)
 {
@@ -243,6 +246,45 @@ void TestProgramRun::exportsTheTranslationRows()
                         dir.filePath(QStringLiteral("no/such/dir/x.txt"))});
     QVERIFY(run.waitForFinished(20000));
     QCOMPARE(run.exitCode(), 1);
+}
+
+void TestProgramRun::refusedCommandLineExitsTwoWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'";
+    QTest::newRow("missing value")
+        << QStringList{"--export-translation"} << "Missing value after '--export-translation'";
+    QTest::newRow("stray argument") << QStringList{"stray"} << "unexpected argument: stray";
+    QTest::newRow("modules without --simulate")
+        << QStringList{"--simulate-modules", "2"} << "--simulate-modules goes with --simulate";
+    QTest::newRow("stall without --simulate") << QStringList{"--simulate-write-stall", "5"}
+                                              << "--simulate-write-stall goes with --simulate";
+    QTest::newRow("modules out of range") << QStringList{"--simulate", "--simulate-modules", "9"}
+                                          << "--simulate-modules takes a whole number from 1 to 8";
+    QTest::newRow("after Qt's own options")
+        << QStringList{"-platform", "xcb", "-style=fusion", "--bogus"} << "Unknown option 'bogus'";
+}
+
+// Over SSH: no display, no platform chosen; the window would abort on Qt's
+// platform plugin, so the command line must be refused before it exists.
+void TestProgramRun::refusedCommandLineExitsTwoWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(KLV57_BINARY), arguments);
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 2);
+    const QString errors = QString::fromUtf8(run.readAllStandardError());
+    QVERIFY2(errors.startsWith("klv57-pc: " + message), qPrintable(errors));
+    QVERIFY2(errors.contains("klv57-pc --help lists the options."), qPrintable(errors));
+    QVERIFY(run.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProgramRun)

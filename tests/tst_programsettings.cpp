@@ -59,7 +59,8 @@ const QByteArray DefaultsAtClose = "[Options]\r\n"
                                    "TimeSize=1\r\n"
                                    "Sampling=2\r\n"
                                    "DecimalPoint=1\r\n"
-                                   "Language=0\r\n";
+                                   "Language=0\r\n"
+                                   "LanguageName=\r\n";
 
 } // namespace
 

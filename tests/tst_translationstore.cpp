@@ -1,7 +1,13 @@
 #include "languagefile.h"
+#include "languagefiles.h"
+#include "messagetable.h"
 #include "translationstore.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Row = TranslationStore::Row;
 
@@ -23,6 +29,8 @@ private slots:
     void languageFileRefusals_data();
     void languageFileRefusals();
     void addedLanguageFallsBackToEnglish();
+    void hostileFilesOnDisk_data();
+    void hostileFilesOnDisk();
     void exportReadsBackAsEnglish();
 };
 
@@ -153,7 +161,7 @@ void TestTranslationStore::compiledStoreHasEverySection_data()
     QTest::newRow("fonts") << "stFonts" << 58;
     QTest::newRow("lists") << "stMultiLines" << 24;
     QTest::newRow("dialog words") << "stDlgsCaptions" << 15;
-    QTest::newRow("messages") << "stStrings" << 114;
+    QTest::newRow("messages") << "stStrings" << 127;
     QTest::newRow("other texts") << "stOtherStrings" << 52;
     QTest::newRow("locales") << "stLocales" << 0;
     QTest::newRow("collections") << "stCollections" << 4;
@@ -280,20 +288,120 @@ void TestTranslationStore::languageFileRefusals_data()
     QTest::newRow("row twice") << head + "s\nA\tx\nA\ty\n" << int(P::RowTwice) << 5;
     QTest::newRow("no name") << QByteArray("s\nA\tx\n") << int(P::NoName) << 0;
     QTest::newRow("blank name") << QByteArray("stLanguage\nName\t \n") << int(P::NoName) << 0;
+    QTest::newRow("list with an item more") << head + "s\nL.Items\ta,b,c,d\n"
+                                            << int(P::ItemCount) << 4;
+    QTest::newRow("list split by an unquoted comma")
+        << head + "s\nL.Items\ta,\"kg, kilogram\",kg, kilogram\n"
+        << int(P::ItemCount) << 4;
+    QTest::newRow("list with an item less") << head + "s\nL.Items\ta,b\n" << int(P::ItemCount) << 4;
+    QTest::newRow("list as long, quoted comma")
+        << head + "s\nA\tde\nL.Items\ta,\"kg, kilogram\",c\n"
+        << int(P::None) << 0;
+    QTest::newRow("list left empty: English") << head + "s\nA\tde\nL.Items\t\n"
+                                              << int(P::None) << 0;
 }
 
 void TestTranslationStore::languageFileRefusals()
 {
     QFETCH(QByteArray, text);
     LanguageFile::Refusal refusal;
-    const std::optional<LanguageFile> file = LanguageFile::parse(text, {"s"}, &refusal);
+    const LanguageFile::ListSizes lists{{"s", {{"L.Items", 3}}}};
+    const std::optional<LanguageFile> file = LanguageFile::parse(text, {"s"}, &refusal, lists);
     QTEST(int(refusal.problem), "problem");
+    if (refusal.problem == LanguageFile::Problem::ItemCount) {
+        QCOMPARE(refusal.row, QString("L.Items"));
+        QCOMPARE(refusal.expected, 3);
+    }
     QTEST(refusal.line, "line");
     QCOMPARE(file.has_value(), refusal.problem == LanguageFile::Problem::None);
     if (file) {
         QCOMPARE(file->name(), QString("Deutsch"));
         QCOMPARE(file->text("s", "A"), QString("de")); // the last text of a row
     }
+}
+
+void TestTranslationStore::hostileFilesOnDisk_data()
+{
+    using P = LanguageFile::Problem;
+    QTest::addColumn<QString>("flag");  // the Flag row; "" none
+    QTest::addColumn<QString>("setUp"); // what lies beside the file
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<QString>("reason"); // a part of the English message
+    QTest::newRow("picture beside it") << "f.png"
+                                       << "picture" << int(P::None) << "";
+    QTest::newRow("missing picture: none") << "f.png"
+                                           << "" << int(P::None) << "";
+    QTest::newRow("FIFO as Flag") << "f.png"
+                                  << "fifo" << int(P::FlagNotRegularFile)
+                                  << "Flag f.png: not a regular file";
+    QTest::newRow("Flag too large")
+        << "f.png"
+        << "large flag" << int(P::FlagTooLarge) << "Flag f.png: too large";
+    QTest::newRow("absolute Flag")
+        << "/etc/passwd"
+        << "" << int(P::FlagNotPlainName) << "Flag must be a plain file name";
+    QTest::newRow("Flag up a directory")
+        << "../f.png"
+        << "" << int(P::FlagNotPlainName) << "Flag must be a plain file name";
+    QTest::newRow("Flag ..") << ".."
+                             << "" << int(P::FlagNotPlainName) << "plain file name";
+    QTest::newRow("file too large") << ""
+                                    << "large file" << int(P::TooLarge) << ": too large.";
+    QTest::newRow("FIFO as the file: not listed") << ""
+                                                  << "fifo file" << -1 << "";
+}
+
+// Files on disk as anybody may leave them: nothing hangs, nothing outside
+// the file's directory is read, and each refusal says what it is.
+void TestTranslationStore::hostileFilesOnDisk()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, setUp);
+    QFETCH(int, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("lang.txt");
+    const QByteArray path8 = QFile::encodeName(path);
+    if (setUp == "fifo file") {
+        QVERIFY(::mkfifo(path8.constData(), 0600) == 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("stLanguage\nName\tDeutsch\n");
+        if (!flag.isEmpty())
+            file.write("Flag\t" + flag.toUtf8() + "\n");
+        if (setUp == "large file")
+            file.write(QByteArray(LanguageFile::MaxFileSize, '#'));
+    }
+    const QString flagPath = dir.filePath("f.png");
+    if (setUp == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(flagPath).constData(), 0600) == 0);
+    if (setUp == "picture" || setUp == "large flag") {
+        QFile picture(flagPath);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(setUp == "picture" ? QByteArray("PNG bytes")
+                                         : QByteArray(LanguageFile::MaxFlagSize + 1, 'x'));
+    }
+    TranslationStore store = TranslationStore::parse("s\nA\tpl A\ten A\n");
+    const QVector<LanguageFileRefusal> refused = addLanguageFiles(store, {dir.path()});
+    if (problem == int(LanguageFile::Problem::None)) {
+        QVERIFY(refused.isEmpty());
+        QCOMPARE(store.languageCount(), 3);
+        QCOMPARE(store.language(3).flagPicture, QByteArray(setUp == "picture" ? "PNG bytes" : ""));
+        return;
+    }
+    QCOMPARE(store.languageCount(), 2);
+    if (problem < 0) {
+        QVERIFY(refused.isEmpty());
+        return;
+    }
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(int(refused[0].refusal.problem), problem);
+    QCOMPARE(refused[0].path, path);
+    QFETCH(QString, reason);
+    SetActiveLanguage(2);
+    const QString text = languageFileRefusalText(refused[0]);
+    SetActiveLanguage(1);
+    QVERIFY2(text.contains(reason), qPrintable(text));
 }
 
 // Language 3 from a file: its own rows, English where it has none; a row

@@ -9,7 +9,11 @@
 #include <optional>
 
 // The program's options, those of the window and of the window-less modes;
-// --help lists them all.
+// --help lists them all. A new option is a member here, added to the parser
+// in the constructor; one that only makes sense with another says so in
+// `dependencyProblem()`. Everything is checked in `runWithoutWindow()`,
+// before any GUI object exists, so a bad command line ends with exit
+// status 2 whether or not a display is there.
 struct CommandLine {
     QCommandLineParser parser;
     QCommandLineOption simulate{
@@ -37,15 +41,26 @@ struct CommandLine {
     HeadlessOptions headless;
 
     CommandLine();
-    // The devices to run against; nothing, after a message on standard
-    // error, when --simulate-write-stall or --simulate-modules is not a
-    // whole number in range, or --simulate-pulses is no pulse.
-    std::optional<BackendOptions> backendOptions() const;
+    // Parses `arguments` (argv as given; Qt's own window options are left
+    // out first). The refusal's text, without the program name, when an
+    // option is unknown, lacks its value, is out of range or needs another
+    // that is not given; empty when the command line is sound.
+    QString parse(const QStringList &arguments);
+    // The devices to run against; after a successful parse().
+    BackendOptions backendOptions() const;
+
+    // argv without the options the window's QApplication takes for itself
+    // (-platform NAME, -style NAME, -reverse ...).
+    static QStringList withoutQtOptions(const QStringList &arguments);
+
+private:
+    QString dependencyProblem() const;
 };
 
-// --help, --version, --export-translation and the window-less modes
-// (--list, --record), run
-// here with a QCoreApplication only, before any GUI object exists, so they
-// work without a display. Gives their exit status; nothing when the
+// Reads the command line, then runs --help, --version,
+// --export-translation and the window-less modes (--list, --record,
+// --publish) here with a QCoreApplication only, before any GUI object
+// exists, so they work without a display. Gives their exit status, 2 for a
+// command line refused with its message on standard error; nothing when the
 // program goes on to its windows.
 std::optional<int> runWithoutWindow(int argc, char *argv[]);

@@ -84,12 +84,14 @@ void setUpLanguageSelector(QComboBox *selector)
     const TranslationStore &store = TranslationStore::program();
     for (int i = 0; i < store.languageCount(); ++i) {
         const TranslationStore::Language language = store.language(i + 1);
-        const QString flag = i < TranslationStore::BuiltInLanguages
-                                 ? QString::fromLatin1(BuiltInFlags[i])
-                                 : language.flagPath;
         selector->addItem(language.name);
-        // A file's picture is drawn at the built-in flags' size.
-        QPixmap picture(flag);
+        // A file's picture, read and checked at start-up, is drawn at the
+        // built-in flags' size.
+        QPixmap picture;
+        if (i < TranslationStore::BuiltInLanguages)
+            picture.load(QString::fromLatin1(BuiltInFlags[i]));
+        else
+            picture.loadFromData(language.flagPicture);
         if (!picture.isNull() && i >= TranslationStore::BuiltInLanguages)
             picture = picture.scaled(QPixmap(QString::fromLatin1(BuiltInFlags[0])).size(),
                                      Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -23,8 +23,9 @@
 
 int main(int argc, char *argv[])
 {
-    // 1. The application and its command line. --help, --version, --list
-    //    and --record end before any GUI object exists.
+    // 1. The command line, read and checked before any GUI object exists;
+    //    --help, --version, a refused option and the window-less modes end
+    //    there. Then the application.
     if (const std::optional<int> status = runWithoutWindow(argc, argv))
         return *status;
     Application app(argc, argv);
@@ -34,11 +35,11 @@ int main(int argc, char *argv[])
     Application::setQuitOnLastWindowClosed(false); // the main window's close ends the program
     registerWindowsFonts();
 
+    // Read and checked already, before the application existed.
     CommandLine commandLine;
-    commandLine.parser.process(app);
-    const std::optional<BackendOptions> backendOptions = commandLine.backendOptions();
-    if (!backendOptions)
-        return 1;
+    if (!commandLine.parse(QCoreApplication::arguments()).isEmpty())
+        return InvalidCommandLine;
+    const BackendOptions backendOptions = commandLine.backendOptions();
 
     int status = 0;
     // 2. Languages from translation files, before any window reads the store.
@@ -48,7 +49,7 @@ int main(int argc, char *argv[])
     try {
         // 3. The module session. Its link posts the first device change,
         //    handled once the event loop runs, after every window exists.
-        std::unique_ptr<HidBackend> backend = makeHidBackend(*backendOptions);
+        std::unique_ptr<HidBackend> backend = makeHidBackend(backendOptions);
         std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
         // --device before the remembered choice: the window takes it as given.
         const QString device = commandLine.parser.value(commandLine.headless.device);

@@ -11,6 +11,7 @@
 #include "dialogs.h"
 #include "iosettingspage.h"
 #include "languagecombo.h"
+#include "languagefiles.h"
 #include "measurementspage.h"
 #include "messageids.h"
 #include "messagetable.h"
@@ -199,12 +200,14 @@ void MainWindow::startUp()
     showModuleInTitle(QString());
     m_presenter.present();
     applyPreferences(readPreferences(m_settingsFilePath));
-    // A stored language that selects no entry is refused; start-up goes on.
-    try {
-        applyChosenLanguage();
-    } catch (const std::exception &e) {
-        Application::showError(QString::fromLocal8Bit(e.what()));
-    }
+    // A stored language that names none was replaced by a valid one; the
+    // user is told once, since close writes the valid one.
+    applyChosenLanguage();
+    if (m_languageFellBack)
+        Dialogs::show(this, {QMessageBox::Warning, GetTextOrDefault(Msg::IDS_68),
+                             languageFallbackText(TranslationStore::program(),
+                                                  ui->siLangCombo1->currentIndex()),
+                             QMessageBox::Ok});
     m_sensorSettingsPage->fillFilterLevels();
     m_ioSettingsPage->fillModbusAddresses();
     m_sensorSettingsPage->refreshFrequency();
@@ -218,16 +221,19 @@ void MainWindow::applyPreferences(const ProgramPreferences &p)
     m_recordingPage->applyPreferences(p.recording);
     m_chartPage->applyPreferences(p.chart);
     m_sensorSettingsPage->setDecimalPlaces(p.general.DecimalPoint);
-    const int language = p.general.Language;
-    ui->siLangCombo1->setCurrentIndex(
-        language >= 0 && language < ui->siLangCombo1->count() ? language : -1);
+    const StartLanguage language = chooseStartLanguage(p.general.Language, p.general.LanguageName,
+                                                       TranslationStore::program());
+    ui->siLangCombo1->setCurrentIndex(language.index);
+    m_languageFellBack = language.fellBack;
 }
 
 ProgramPreferences MainWindow::preferences() const
 {
+    const int language = ui->siLangCombo1->currentIndex();
     return {m_recordingPage->preferences(),
             m_chartPage->preferences(),
-            {m_sensorSettingsPage->decimalPlacesIndex(), ui->siLangCombo1->currentIndex()}};
+            {m_sensorSettingsPage->decimalPlacesIndex(), language,
+             languageNameToKeep(language, TranslationStore::program())}};
 }
 
 bool MainWindow::savePreferences()

@@ -94,5 +94,6 @@ private:
     SettingsFileBar *m_settingsFileBar = nullptr;
     const QString m_settingsFilePath;
     LanguageSwitch m_languageSwitch;
+    bool m_languageFellBack = false; // config.ini's language names none: told at start-up
     QtTranslations m_qtTranslations;
 };

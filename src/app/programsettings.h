@@ -64,7 +64,7 @@ inline const QString OptionsSection = QStringLiteral("Options");
 
 // The keys of section `Options`, in the order start-up reads them and close
 // writes them: the groups' own rows, one after the other.
-inline constexpr std::array<PreferenceKey, 20> OptionsKeys = PreferenceComposition::joined(
+inline constexpr auto OptionsKeys = PreferenceComposition::joined(
     PreferenceComposition::joined(
         PreferenceComposition::lift<&ProgramPreferences::recording, RecordingPreferenceRows>(),
         PreferenceComposition::lift<&ProgramPreferences::chart, ChartPreferenceRows>()),

@@ -1,5 +1,6 @@
 #include "languagefile.h"
 
+#include "smallfile.h"
 #include "translationstore.h"
 
 #include <QCoreApplication>
@@ -18,12 +19,27 @@ const QChar Delimiter = QLatin1Char('\t');
 
 } // namespace
 
+LanguageFile::ListSizes LanguageFile::listSizes(const TranslationStore &store)
+{
+    ListSizes sizes;
+    for (const QString &section : store.sectionNames())
+        for (const TranslationStore::Row &row : store.section(section))
+            if (row.id.endsWith(QLatin1String(".Items"))) {
+                // The English items where the row has them, as the
+                // language switch falls back to.
+                const QString items = row.text(2).isEmpty() ? row.text(1) : row.text(2);
+                sizes[section].insert(row.id, int(splitCommaText(items).size()));
+            }
+    return sizes;
+}
+
 std::optional<LanguageFile> LanguageFile::parse(const QByteArray &bytes,
-                                                const QStringList &sections, Refusal *refusal)
+                                                const QStringList &sections, Refusal *refusal,
+                                                const ListSizes &lists)
 {
     auto refuse = [refusal](Problem problem, int line) -> std::optional<LanguageFile> {
         if (refusal)
-            *refusal = {problem, line};
+            *refusal = {problem, line, {}, 0, 0, {}};
         return std::nullopt;
     };
     LanguageFile file;
@@ -58,6 +74,15 @@ std::optional<LanguageFile> LanguageFile::parse(const QByteArray &bytes,
         QHash<QString, QString> &rows = file.m_texts[current];
         if (rows.contains(fields[0]))
             return refuse(Problem::RowTwice, i + 1);
+        const auto list = lists.value(current).constFind(fields[0]);
+        if (list != lists.value(current).constEnd() && !fields.last().isEmpty()) {
+            const int items = int(splitCommaText(fields.last()).size());
+            if (items != *list) {
+                if (refusal)
+                    *refusal = {Problem::ItemCount, i + 1, fields[0], items, *list, {}};
+                return std::nullopt;
+            }
+        }
         rows.insert(fields[0], fields.last());
     }
     file.m_name = file.text(HeaderSection, QStringLiteral("Name"));
@@ -66,6 +91,13 @@ std::optional<LanguageFile> LanguageFile::parse(const QByteArray &bytes,
     if (file.m_name.trimmed().isEmpty())
         return refuse(Problem::NoName, 0);
     return file;
+}
+
+bool LanguageFile::flagIsPlainName() const
+{
+    return !m_flag.isEmpty() && !m_flag.contains(QLatin1Char('/')) &&
+           !m_flag.contains(QLatin1Char('\\')) && m_flag != QLatin1String(".") &&
+           m_flag != QLatin1String("..") && !m_flag.contains(QChar(0));
 }
 
 QString LanguageFile::text(const QString &section, const QString &id) const
@@ -85,23 +117,54 @@ QVector<LanguageFileRefusal> addLanguageFiles(TranslationStore &store,
                 byName.insert(info.fileName(), info.absoluteFilePath());
     }
     const QStringList sections = store.sectionNames();
+    const LanguageFile::ListSizes lists = LanguageFile::listSizes(store);
     QVector<LanguageFileRefusal> refused;
+    using Problem = LanguageFile::Problem;
     for (const QString &path : std::as_const(byName)) {
-        QFile file(path);
-        // A translation is a few tens of kilobytes; a larger file is none.
-        constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
-        LanguageFile::Refusal refusal{LanguageFile::Problem::NotUtf8, 0};
-        std::optional<LanguageFile> language;
-        if (file.open(QIODevice::ReadOnly) && file.size() <= MaxFileSize)
-            language = LanguageFile::parse(file.readAll(), sections, &refusal);
+        LanguageFile::Refusal refusal;
+        // The flag's problems name it as the row.
+        auto refuse = [&](Problem problem, const QString &reason = {}, const QString &row = {}) {
+            refusal = {problem, 0, row, 0, 0, reason};
+            refused.append({path, refusal});
+        };
+        const SmallFile file = SmallFile::read(path, LanguageFile::MaxFileSize);
+        if (file.status != SmallFile::Status::Read) {
+            refuse(file.status == SmallFile::Status::TooLarge         ? Problem::TooLarge
+                   : file.status == SmallFile::Status::NotRegularFile ? Problem::NotRegularFile
+                                                                      : Problem::Unreadable,
+                   file.reason);
+            continue;
+        }
+        const std::optional<LanguageFile> language =
+            LanguageFile::parse(file.bytes, sections, &refusal, lists);
         if (!language) {
             refused.append({path, refusal});
             continue;
         }
-        const QString flag = language->flag().isEmpty()
-                                 ? QString()
-                                 : QFileInfo(path).dir().filePath(language->flag());
-        store.addLanguage(*language, flag);
+        QString flagPath;
+        QByteArray flagPicture;
+        if (!language->flag().isEmpty()) {
+            if (!language->flagIsPlainName()) {
+                refuse(Problem::FlagNotPlainName);
+                continue;
+            }
+            flagPath = QFileInfo(path).dir().filePath(language->flag());
+            const SmallFile flag = SmallFile::read(flagPath, LanguageFile::MaxFlagSize);
+            if (flag.status == SmallFile::Status::TooLarge) {
+                refuse(Problem::FlagTooLarge, {}, language->flag());
+                continue;
+            }
+            if (flag.status == SmallFile::Status::NotRegularFile) {
+                refuse(Problem::FlagNotRegularFile, {}, language->flag());
+                continue;
+            }
+            if (flag.status == SmallFile::Status::Failed && QFileInfo::exists(flagPath)) {
+                refuse(Problem::FlagUnreadable, flag.reason, language->flag());
+                continue;
+            }
+            flagPicture = flag.bytes;
+        }
+        store.addLanguage(*language, flagPath, flagPicture);
     }
     return refused;
 }

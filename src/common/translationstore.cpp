@@ -64,7 +64,7 @@ TranslationStore TranslationStore::parse(const QString &text, QStringList *error
     // The selector's entries are the store's own collection rows.
     const QString names[BuiltInLanguages] = {QStringLiteral("Polski"), QStringLiteral("English")};
     for (int language = 0; language < BuiltInLanguages; ++language) {
-        Language entry{names[language], QStringLiteral("Tahoma"), QString()};
+        Language entry{names[language], QStringLiteral("Tahoma"), QString(), QByteArray()};
         const QString prefix = QStringLiteral("siLangCombo1.LanguageInfos[%1].").arg(language);
         for (const Row &row : store.section(QStringLiteral("stCollections"))) {
             if (row.id == prefix + QLatin1String("LanguageName") && !row.text(1).isEmpty())
@@ -118,7 +118,8 @@ TranslationStore::Language TranslationStore::language(int language) const
     return m_languages[language - 1];
 }
 
-void TranslationStore::addLanguage(const LanguageFile &file, const QString &flagPath)
+void TranslationStore::addLanguage(const LanguageFile &file, const QString &flagPath,
+                                   const QByteArray &flagPicture)
 {
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
         for (Row &row : *it) {
@@ -131,7 +132,7 @@ void TranslationStore::addLanguage(const LanguageFile &file, const QString &flag
     }
     m_languages.append({file.name(),
                         file.fontName().isEmpty() ? QStringLiteral("Tahoma") : file.fontName(),
-                        flagPath});
+                        flagPath, flagPicture});
 }
 
 const QVector<TranslationStore::Row> &TranslationStore::section(const QString &name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,8 @@ public:
     struct Language {
         QString name;
         QString fontName;
-        QString flagPath; // empty: the program's own picture (built-in languages)
+        QString flagPath;       // empty: the program's own picture (built-in languages)
+        QByteArray flagPicture; // the file's bytes, read once and checked at start-up
     };
 
     // Rows of the lines that could be read; each unreadable line adds a
@@ -60,8 +62,9 @@ public:
     // takes the English text; a row the file translates but English leaves
     // empty gets the Polish text in English, so a switch from the file's
     // language back to English restores it.
-    // `flagPath` is the file's picture, resolved.
-    void addLanguage(const LanguageFile &file, const QString &flagPath = QString());
+    // `flagPath` is the file's picture, resolved, and `flagPicture` its bytes.
+    void addLanguage(const LanguageFile &file, const QString &flagPath = QString(),
+                     const QByteArray &flagPicture = QByteArray());
 
     QStringList sectionNames() const { return m_order; }
     // The rows of a section in their order; empty for an unknown section.

@@ -35,16 +35,11 @@ const ModeLabels Modes[ModeCount] = {
     {Msg::IDS_94, Msg::IDS_92, " mA", 20.0f},
 };
 
-// A value that names no item leaves the box without a selection, so that a
-// later write sends 0xFF.
+// A value that names no item leaves the box without a selection, which
+// the save refuses.
 void selectItem(QComboBox *box, quint8 index)
 {
     box->setCurrentIndex(index < box->count() ? index : -1);
-}
-
-quint8 selectedItem(const QComboBox *box)
-{
-    return quint8(box->currentIndex());
 }
 
 } // namespace
@@ -159,7 +154,7 @@ std::optional<OtherSettings> IoSettingsPage::collect()
     OtherSettings settings;
     bool valid = true;
     settings.analogMode = quint8(analogMode());
-    settings.analogSource = selectedItem(ui->Cb_AnalogSource);
+    valid &= CheckListBox(ui->Cb_AnalogSource, SettingRules::Sources, settings.analogSource);
     settings.analogReversed = ui->Cb_AnalogReverse->isChecked() ? 1 : 0;
     valid &=
         CheckFloatEdit(ui->Edit_AnalogMin, decimals, -ValueLimit, ValueLimit, settings.analogMin);
@@ -169,17 +164,17 @@ std::optional<OtherSettings> IoSettingsPage::collect()
     for (int n = 0; n < 2; ++n) {
         OutputRule &rule = settings.outputs[n];
         const OutputControls &out = m_outputs[n];
-        rule.combination = selectedItem(out.condition);
-        rule.comparison1 = selectedItem(out.mode1);
-        rule.comparison2 = selectedItem(out.mode2);
-        rule.state = selectedItem(out.state);
-        rule.source = selectedItem(out.source);
+        valid &= CheckListBox(out.condition, SettingRules::Combinations, rule.combination);
+        valid &= CheckListBox(out.mode1, SettingRules::Comparisons, rule.comparison1);
+        valid &= CheckListBox(out.mode2, SettingRules::Comparisons, rule.comparison2);
+        valid &= CheckListBox(out.state, SettingRules::States, rule.state);
+        valid &= CheckListBox(out.source, SettingRules::Sources, rule.source);
         valid &= CheckFloatEdit(out.number1, decimals, -ValueLimit, ValueLimit, rule.value1);
         valid &= CheckFloatEdit(out.number2, decimals, -ValueLimit, ValueLimit, rule.value2);
     }
-    settings.modbusBaud = selectedItem(ui->Cb_ModbusBaud);
-    settings.modbusAddress = quint8(ui->Cb_ModbusAddress->currentIndex() + 1);
-    settings.parity = selectedItem(ui->ComboBox_UartParity);
+    valid &= CheckListBox(ui->Cb_ModbusBaud, SettingRules::BaudRates, settings.modbusBaud);
+    valid &= CheckListBox(ui->Cb_ModbusAddress, AddressCount, settings.modbusAddress, 1);
+    valid &= CheckListBox(ui->ComboBox_UartParity, ParityCount, settings.parity);
     if (!valid)
         return std::nullopt;
     return settings;

@@ -138,11 +138,12 @@ std::optional<TensSettings> SensorSettingsPage::collect() const
         block.sign = m_sensors[k].sign->isChecked() ? -1 : 1;
         block.reserved = 0;
     }
-    // With no item selected an index of -1 goes out as 0xFF.
-    settings.filterLevel = quint8(ui->Cb_FiltLevel->currentIndex());
+    // A list without a selection, or showing more items than its record
+    // has codes, is refused like a bad field.
+    valid &= CheckListBox(ui->Cb_FiltLevel, FilterLevels, settings.filterLevel);
     settings.speed = ui->Rb_SpeedHI->isChecked() ? 1 : 0;
-    settings.unitIndex = quint8(ui->Cb_Units->currentIndex());
-    settings.activeInputsIndex = quint8(ui->Cb_SelTens->currentIndex());
+    valid &= CheckListBox(ui->Cb_Units, Units, settings.unitIndex);
+    valid &= CheckListBox(ui->Cb_SelTens, ActiveInputChoices, settings.activeInputsIndex);
     valid &= CheckFloatEdit(ui->Edit_SumOffset, decimalPlaces(), -ValueLimit, ValueLimit,
                             settings.sumOffset);
     if (!valid)

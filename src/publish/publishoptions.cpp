@@ -1,8 +1,10 @@
 #include "publishoptions.h"
 
 #include "recordqueue.h"
+#include "smallfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
@@ -55,11 +57,24 @@ ParsedPublishOptions parsePublishOptions(const PublishArguments &arguments,
     }
 
     if (arguments.passwordFile) {
-        QFile file(*arguments.passwordFile);
-        if (!file.open(QIODevice::ReadOnly))
+        // Only a regular file, and only a few kilobytes of it: /dev/zero or
+        // a FIFO given by mistake must not hang or fill the memory.
+        const SmallFile file = SmallFile::read(*arguments.passwordFile, MaxPasswordFileBytes);
+        switch (file.status) {
+        case SmallFile::Status::Read:
+            break;
+        case SmallFile::Status::NotRegularFile:
+            return invalid(QStringLiteral("--password-file: %1: not a regular file")
+                               .arg(*arguments.passwordFile));
+        case SmallFile::Status::TooLarge:
+            return invalid(QStringLiteral("--password-file: %1: too large (more than %2 bytes)")
+                               .arg(*arguments.passwordFile)
+                               .arg(MaxPasswordFileBytes));
+        case SmallFile::Status::Failed:
             return invalid(QStringLiteral("--password-file: %1: %2")
-                               .arg(*arguments.passwordFile, file.errorString()));
-        QByteArray line = file.readLine();
+                               .arg(*arguments.passwordFile, file.reason));
+        }
+        QByteArray line = file.bytes.left(file.bytes.indexOf('\n'));
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
         options.password = QString::fromUtf8(line);
@@ -78,5 +93,13 @@ ParsedPublishOptions parsePublishOptions(const PublishArguments &arguments,
         options.caFile = *arguments.caFile;
     }
     options.queueDirectory = RecordQueue::directoryFor(options.url.prefix);
+    // The prefix's rules keep it short, but the directory's name is what
+    // must fit.
+    const QString queueName = QFileInfo(options.queueDirectory).fileName();
+    if (queueName.toUtf8().size() > MaxFileNameBytes)
+        return invalid(QStringLiteral("--publish: the prefix is too long: its queue directory's "
+                                      "name would be %1 bytes, at most %2")
+                           .arg(queueName.toUtf8().size())
+                           .arg(MaxFileNameBytes));
     return parsed;
 }

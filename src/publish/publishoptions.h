@@ -7,6 +7,11 @@
 
 #include <optional>
 
+// A password file is read only when a regular file of at most this size.
+inline constexpr int MaxPasswordFileBytes = 4096;
+// The longest name of a directory (NAME_MAX).
+inline constexpr int MaxFileNameBytes = 255;
+
 // The environment variable a password may come from.
 inline const QString PasswordVariable = QStringLiteral("KLV57_MQTT_PASSWORD");
 

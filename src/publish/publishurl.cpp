@@ -10,6 +10,29 @@ QString PublishUrl::shown() const
         .arg(prefix);
 }
 
+std::optional<QString> prefixProblem(const QString &prefix)
+{
+    if (prefix.contains(QChar(0)))
+        return QStringLiteral("the prefix holds U+0000, which MQTT forbids in a topic");
+    if (prefix.contains(QLatin1Char('+')) || prefix.contains(QLatin1Char('#')))
+        return QStringLiteral("the prefix is a topic to publish to; \"+\" and \"#\" are "
+                              "wildcards");
+    if (prefix.startsWith(QLatin1Char('$')))
+        return QStringLiteral("a prefix starting with \"$\" is the broker's own ($SYS)");
+    for (const QString &level : prefix.split(QLatin1Char('/'))) {
+        if (level.isEmpty())
+            return QStringLiteral("an empty level in the prefix (\"//\", or \"/\" at its start "
+                                  "or after one at its end)");
+        if (level == QLatin1String(".") || level == QLatin1String(".."))
+            return QStringLiteral("\".\" and \"..\" are no levels of a prefix");
+    }
+    if (prefix.toUtf8().size() > MaxPrefixBytes)
+        return QStringLiteral("the prefix is too long: %1 bytes in UTF-8, at most %2")
+            .arg(prefix.toUtf8().size())
+            .arg(MaxPrefixBytes);
+    return std::nullopt;
+}
+
 ParsedPublishUrl parsePublishUrl(const QString &text)
 {
     ParsedPublishUrl parsed;
@@ -40,18 +63,15 @@ ParsedPublishUrl parsePublishUrl(const QString &text)
         return invalid(QStringLiteral("no \"?\" or \"#\" after the prefix"));
 
     QString prefix = url.path(QUrl::FullyDecoded);
-    while (prefix.startsWith(QLatin1Char('/')))
+    if (prefix.startsWith(QLatin1Char('/')))
         prefix.remove(0, 1);
-    while (prefix.endsWith(QLatin1Char('/')))
+    if (prefix.endsWith(QLatin1Char('/'))) // "mqtt://host/hall2/" is "hall2"
         prefix.chop(1);
     if (prefix.isEmpty())
         return invalid(
             QStringLiteral("no topic prefix; e.g. mqtt://%1/plant/bench3").arg(result.host));
-    if (prefix.contains(QLatin1Char('+')) || prefix.contains(QLatin1Char('#')))
-        return invalid(QStringLiteral("the prefix is a topic to publish to; \"+\" and \"#\" are "
-                                      "wildcards"));
-    if (prefix.contains(QLatin1String("//")))
-        return invalid(QStringLiteral("an empty level in the prefix"));
+    if (const std::optional<QString> why = prefixProblem(prefix))
+        return invalid(*why);
     result.prefix = prefix;
     return parsed;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Where --publish sends the records: mqtt://[user@]host[:port]/PREFIX, or
 // mqtts:// for TLS. The prefix is the topic the messages go under
 // (PREFIX/values, PREFIX/status); it may have levels ("plant/bench3").
@@ -28,3 +30,10 @@ struct ParsedPublishUrl {
 };
 
 ParsedPublishUrl parsePublishUrl(const QString &text);
+
+// A prefix is one or more levels split by "/": none empty, none "." or
+// "..", no U+0000 and no wildcard ("+", "#"), not starting with "$" (the
+// broker's own topics), at most MaxPrefixBytes in UTF-8 (its queue
+// directory's name must fit a file name). Why it is refused, if it is.
+inline constexpr int MaxPrefixBytes = 200;
+std::optional<QString> prefixProblem(const QString &prefix);

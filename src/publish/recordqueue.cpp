@@ -99,8 +99,11 @@ QString RecordQueue::directoryFor(const QString &prefix)
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
-    // One directory per prefix, whatever its levels.
-    const QString key = QString::fromLatin1(QUrl::toPercentEncoding(prefix));
+    // One directory per prefix, whatever its levels: "/" is escaped, and a
+    // leading "." too, so that no prefix names "." or ".." or hides itself.
+    QString key = QString::fromLatin1(QUrl::toPercentEncoding(prefix));
+    if (key.startsWith(QLatin1Char('.')))
+        key.replace(0, 1, QStringLiteral("%2E"));
     return state + QStringLiteral("/KLV57/queue/") + key;
 }
 

@@ -141,6 +141,10 @@ QString SessionPresenter::hint() const
     const QString access = accessHint(m_session.link().accessProblem());
     if (!access.isEmpty())
         lines << access;
+    // A lock file that cannot be used leaves the module unlocked: said
+    // while it is driven so.
+    if (const std::optional<LockProblem> lock = ModuleLock::lastProblem(); lock && driven)
+        lines << text(Msg::KLV_ModuleUnlocked) << lockProblemText(*lock);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -223,6 +227,24 @@ QString SessionPresenter::accessHint(const HidOpenProblem &problem)
     return text(Msg::KLV_NoPermissionHint)
         .replace(QLatin1String("\\n"), QLatin1String("\n"))
         .arg(problem.node);
+}
+
+QString SessionPresenter::lockProblemText(const LockProblem &problem)
+{
+    const QString path = problem.path;
+    switch (problem.kind) {
+    case LockProblem::Kind::Directory:
+        return text(Msg::KLV_LockDirectoryUnusable).arg(path, qt_error_string(problem.error));
+    case LockProblem::Kind::Open:
+        return text(Msg::KLV_LockFileUnusable).arg(path, qt_error_string(problem.error));
+    case LockProblem::Kind::SymbolicLink:
+        return text(Msg::KLV_LockFileSymlink).arg(path);
+    case LockProblem::Kind::NotRegularFile:
+        return text(Msg::KLV_LockFileNotRegular).arg(path);
+    case LockProblem::Kind::SeveralLinks:
+        return text(Msg::KLV_LockFileLinked).arg(path);
+    }
+    return {};
 }
 
 QString SessionPresenter::acknowledgementText(quint8 code)

@@ -4,6 +4,8 @@
 #include "deviceinforeport.h"
 #include "modulechoice.h"
 
+#include "modulelock.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ public:
     // Why a present module did not connect and the way out; empty when
     // there is nothing the user can do.
     static QString accessHint(const HidOpenProblem &problem);
+    // Why the module's lock file could not be used (the module is then
+    // driven unlocked).
+    static QString lockProblemText(const LockProblem &problem);
     // Label_Status after an acknowledgement; empty for codes that show none.
     static QString acknowledgementText(quint8 code);
     static QString notAnsweredText(quint8 code);

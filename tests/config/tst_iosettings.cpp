@@ -168,7 +168,8 @@ void TestIoSettings::reportShownAndWrittenBack_data()
                     zeros22);
 
     // Mode 7, address 248 and parity 3 leave their controls as the module's
-    // first report set them; other bytes naming no item go back as 0xFF.
+    // first report set them; other bytes naming no item leave their lists
+    // without a selection, which the save refuses: no 0xFF goes out.
     QTest::newRow("bytes naming no item")
         << hexBytes("03 07 09 00 20bcbecc 0000fa44"
                     "05 03 00 02 06 00000000 00000000"
@@ -178,12 +179,7 @@ void TestIoSettings::reportShownAndWrittenBack_data()
         << "ynn"
         << "1"
         << "None"
-        << "0.000 0.000"
-        << hexBytes("8b 00 ff 00 20bcbecc 0000fa44"
-                    "ff ff 00 ff ff 00000000 00000000"
-                    "01 01 00 01 03 00009643 0000b443"
-                    "ff 01 00" +
-                    zeros22);
+        << "0.000 0.000" << QByteArray(); // refused
 
     QTest::newRow("address 0") << hexBytes(
                                       "03 00 05 00 00000000 0000fa44"
@@ -220,10 +216,17 @@ void TestIoSettings::reportShownAndWrittenBack()
           "factors");
 
     QTest::mouseClick(rig.find<QPushButton>(page, "Btn_SaveOtherSettings"), Qt::LeftButton);
+    QFETCH(QByteArray, sent);
+    if (sent.isEmpty()) {
+        QCOMPARE(rig.messages.size(), 1);
+        QCOMPARE(rig.messages[0].text, GetTextOrDefault("IDS_67"));
+        QVERIFY(rig.sent(Code::WriteIoSettings).isEmpty());
+        return;
+    }
     QVERIFY(rig.messages.isEmpty());
     QVERIFY(!rig.sim.session->isIdle());
     QCOMPARE(rig.sent(Code::WriteIoSettings).size(), 1);
-    QTEST(rig.sent(Code::WriteIoSettings).first(), "sent");
+    QCOMPARE(rig.sent(Code::WriteIoSettings).first(), sent);
 }
 
 // The mode buttons follow AnalogOutVariant once a report sets the mode;

@@ -4,7 +4,11 @@
 #include "publishurl.h"
 #include "recordmessage.h"
 #include "recordoptions.h"
+#include "recordqueue.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -13,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 class TestPublishFormats : public QObject
 {
@@ -29,6 +34,10 @@ private slots:
     void byteCount();
     void password_data();
     void password();
+    void passwordFileRefused_data();
+    void passwordFileRefused();
+    void queueDirectoryStaysInTheQueueFolder_data();
+    void queueDirectoryStaysInTheQueueFolder();
 };
 
 void TestPublishFormats::url_data()
@@ -89,6 +98,41 @@ void TestPublishFormats::url_data()
                                  << ""
                                  << ""
                                  << "empty level";
+    QTest::newRow("empty first level") << "mqtt://broker//a"
+                                       << ""
+                                       << ""
+                                       << "empty level";
+    QTest::newRow("two slashes at the end") << "mqtt://broker/a//"
+                                            << ""
+                                            << ""
+                                            << "empty level";
+    QTest::newRow("dot") << "mqtt://broker/."
+                         << ""
+                         << ""
+                         << "\".\" and \"..\" are no levels";
+    QTest::newRow("dot dot") << "mqtt://broker/.."
+                             << ""
+                             << ""
+                             << "\".\" and \"..\" are no levels";
+    QTest::newRow("escaped dot dot inside") << "mqtt://broker/a/%2E%2E/b"
+                                            << ""
+                                            << ""
+                                            << "\".\" and \"..\" are no levels";
+    QTest::newRow("U+0000") << "mqtt://broker/a%00b"
+                            << ""
+                            << ""
+                            << "U+0000";
+    QTest::newRow("broker's own") << "mqtt://broker/$SYS/x"
+                                  << ""
+                                  << ""
+                                  << "broker's own";
+    QTest::newRow("too long") << "mqtt://broker/" + QString(300, 'a') << ""
+                              << ""
+                              << "too long: 300 bytes in UTF-8, at most 200";
+    QTest::newRow("dots inside a level") << "mqtt://broker/hall.2/..x"
+                                         << "mqtt://broker:1883/hall.2/..x"
+                                         << ""
+                                         << "";
 }
 
 void TestPublishFormats::url()
@@ -246,6 +290,69 @@ void TestPublishFormats::password()
     QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
     QCOMPARE(parsed.options.password.value_or("-"), password);
     QCOMPARE(parsed.options.queueLimitBytes, qint64(100'000'000));
+}
+
+void TestPublishFormats::passwordFileRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "--password-file: /dev/zero: not a regular file";
+    QTest::newRow("FIFO") << "fifo"
+                          << "fifo: not a regular file";
+    QTest::newRow("directory") << "directory"
+                               << "directory: not a regular file";
+    QTest::newRow("too large") << "large"
+                               << "large: too large (more than 4096 bytes)";
+    QTest::newRow("missing") << "missing"
+                             << "missing: No such file or directory";
+}
+
+// Nothing hangs, nothing is read past a few kilobytes.
+void TestPublishFormats::passwordFileRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString path = kind.startsWith('/') ? kind : dir.filePath(kind);
+    if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    if (kind == "directory")
+        QVERIFY(QDir().mkdir(path));
+    if (kind == "large") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4097, 'x'));
+    }
+    const ParsedPublishOptions parsed =
+        parsePublishOptions({"mqtt://kasia@b/p", {}, path, {}}, QProcessEnvironment());
+    QVERIFY2(parsed.error.endsWith(error), qPrintable(parsed.error));
+}
+
+void TestPublishFormats::queueDirectoryStaysInTheQueueFolder_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("levels") << "hall2/bench3"
+                            << "hall2%2Fbench3";
+    QTest::newRow("leading dot") << ".hidden"
+                                 << "%2Ehidden";
+    QTest::newRow("dot") << "."
+                         << "%2E";
+    QTest::newRow("dot dot") << ".."
+                             << "%2E.";
+    QTest::newRow("dot dot level") << "../x"
+                                   << "%2E.%2Fx";
+}
+
+void TestPublishFormats::queueDirectoryStaysInTheQueueFolder()
+{
+    QFETCH(QString, prefix);
+    qputenv("XDG_STATE_HOME", "/state");
+    const QString directory = RecordQueue::directoryFor(prefix);
+    qunsetenv("XDG_STATE_HOME");
+    QCOMPARE(QFileInfo(directory).path(), QString("/state/KLV57/queue"));
+    QTEST(QFileInfo(directory).fileName(), "name");
 }
 
 QTEST_GUILESS_MAIN(TestPublishFormats)

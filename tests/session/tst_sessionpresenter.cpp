@@ -2,8 +2,13 @@
 #include "messagetable.h"
 #include "protocolcodes.h"
 #include "sessionpresenter.h"
+#include "simrig.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -20,6 +25,7 @@ private slots:
     void texts_data();
     void texts();
     void noPermissionHint();
+    void unusableLockIsToldInTheTooltip();
 };
 
 void TestSessionPresenter::texts_data()
@@ -101,6 +107,28 @@ void TestSessionPresenter::noPermissionHint()
                      "sudo cp packaging/70-klv57.rules /etc/udev/rules.d/\n"
                      "&& sudo udevadm control --reload),\n"
                      "then unplug the module and plug it in again."));
+}
+
+// A lock file planted as a symbolic link: the module is driven unlocked,
+// and the connection field's tooltip says so, naming the path.
+void TestSessionPresenter::unusableLockIsToldInTheTooltip()
+{
+    QTemporaryDir locks;
+    const QByteArray before = qgetenv(ModuleLock::DirectoryVariable);
+    qputenv(ModuleLock::DirectoryVariable, QFile::encodeName(locks.path()));
+    const QString lockFile = locks.filePath(ModuleLock::fileName("sim:klv57"));
+    QVERIFY(QFile::link(locks.filePath("elsewhere"), lockFile));
+    {
+        SimRig rig;
+        rig.backend.add(std::make_shared<SimulatedModule>());
+        rig.start();
+        QVERIFY(rig.waitForStartUp(*rig.backend.device("sim:klv57")));
+        QTRY_VERIFY2(rig.hint.contains(lockFile), qPrintable(rig.hint));
+        QVERIFY(rig.hint.contains(GetTextOrDefault("KLV_ModuleUnlocked")));
+        QVERIFY(rig.hint.contains(GetTextOrDefault("KLV_LockFileSymlink").arg(lockFile)));
+        QVERIFY(!QFileInfo::exists(locks.filePath("elsewhere"))); // nothing made through it
+    }
+    qputenv(ModuleLock::DirectoryVariable, before);
 }
 
 QTEST_MAIN(TestSessionPresenter)
