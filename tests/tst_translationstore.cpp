@@ -147,13 +147,13 @@ void TestTranslationStore::compiledStoreHasEverySection_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<int>("rows");
     // The settings file's two buttons come last in captions and hints.
-    QTest::newRow("captions") << "stCaptions" << 148;
+    QTest::newRow("captions") << "stCaptions" << 150;
     QTest::newRow("hints") << "stHints" << 18;
     QTest::newRow("display labels") << "stDisplayLabels" << 0;
     QTest::newRow("fonts") << "stFonts" << 58;
     QTest::newRow("lists") << "stMultiLines" << 21;
     QTest::newRow("dialog words") << "stDlgsCaptions" << 15;
-    QTest::newRow("messages") << "stStrings" << 89;
+    QTest::newRow("messages") << "stStrings" << 114;
     QTest::newRow("other texts") << "stOtherStrings" << 52;
     QTest::newRow("locales") << "stLocales" << 0;
     QTest::newRow("collections") << "stCollections" << 4;

@@ -6,6 +6,7 @@
 #include "programinfo.h"
 #include "programsettings.h"
 #include "recordingsession.h"
+#include "reviewstatsreport.h"
 #include "simulatedbackend.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ CommandLine::CommandLine()
     parser.addOption(modules);
     parser.addOption(exportTranslation);
     headless.addTo(parser);
+    review.addTo(parser);
 }
 
 std::optional<BackendOptions> CommandLine::backendOptions() const
@@ -82,6 +84,21 @@ std::optional<int> runWithoutWindow(int argc, char *argv[])
         std::fprintf(stderr, "klv57-pc: cannot write %s: %s\n", qUtf8Printable(path),
                      qUtf8Printable(error));
         return 1;
+    }
+    if (parsed) {
+        if (const std::optional<QString> misuse = commandLine.review.misuse(commandLine.parser)) {
+            std::fprintf(stderr, "klv57-pc: %s\n", qUtf8Printable(*misuse));
+            return InvalidCommandLine;
+        }
+        const QCommandLineParser &p = commandLine.parser;
+        if (commandLine.review.isSet(p) && p.isSet(commandLine.review.stats))
+            return ReviewStatsReport::run(p.value(commandLine.review.review),
+                                          p.value(commandLine.review.from),
+                                          p.value(commandLine.review.to), stdout, stderr);
+        // A picture needs no display: the window's application starts without one.
+        if (commandLine.review.isSet(p) && p.isSet(commandLine.review.exportTo) &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     if (!commandLine.headless.anySet(commandLine.parser))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "backendfactory.h"
 #include "headlessmodes.h"
+#include "reviewoptions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -29,6 +30,7 @@ struct CommandLine {
                        "point for a translation file, and end."),
         QStringLiteral("file")};
     HeadlessOptions headless;
+    ReviewOptions review;
 
     CommandLine();
     // The devices to run against; nothing, after a message on standard
@@ -37,8 +39,8 @@ struct CommandLine {
     std::optional<BackendOptions> backendOptions() const;
 };
 
-// --help, --version, --export-translation and the window-less modes
-// (--list, --record), run
+// --help, --version, --export-translation, the window-less modes
+// (--list, --record, --publish) and --review --stats, run
 // here with a QCoreApplication only, before any GUI object exists, so they
 // work without a display. Gives their exit status; nothing when the
 // program goes on to its windows.

@@ -44,6 +44,8 @@ signals:
     void recordingShown(bool active);
     // A file was chosen: the settings file keeps its name at once.
     void fileNameChosen(const QString &fileName);
+    // "Otwórz zapis...": the user wants to review a recording.
+    void reviewRequested();
 
 private:
     RecordColumns columns() const;

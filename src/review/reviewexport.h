@@ -17,7 +17,6 @@ namespace ReviewExport
 // them) in [from, to]. The file and the system's reason on failure; a
 // span without records is one too, and nothing is written.
 std::optional<QString> writeCsv(const QString &source, double from, double to,
-                                const QString &target,
-                                const std::atomic<bool> *cancel = nullptr);
+                                const QString &target, const std::atomic<bool> *cancel = nullptr);
 
 } // namespace ReviewExport

@@ -44,13 +44,13 @@ struct Name {
     const char *text;
 };
 constexpr Name Names[] = {
-    {Column::Date, "Date"},        {Column::Date, "Data"},         {Column::Time, "Time"},
-    {Column::Time, "Godzina"},     {Column::Number, "No."},        {Column::Number, "No"},
-    {Column::Number, "Lp."},       {Column::Number, "Lp"},         {Column::Sum, "Sum"},
-    {Column::Sum, "Suma"},         {Column::Sensor1, "Canal 1"},   {Column::Sensor2, "Canal 2"},
-    {Column::Sensor3, "Canal 3"},  {Column::Sensor4, "Canal 4"},   {Column::Sensor1, "Czujnik 1"},
+    {Column::Date, "Date"},         {Column::Date, "Data"},         {Column::Time, "Time"},
+    {Column::Time, "Godzina"},      {Column::Number, "No."},        {Column::Number, "No"},
+    {Column::Number, "Lp."},        {Column::Number, "Lp"},         {Column::Sum, "Sum"},
+    {Column::Sum, "Suma"},          {Column::Sensor1, "Canal 1"},   {Column::Sensor2, "Canal 2"},
+    {Column::Sensor3, "Canal 3"},   {Column::Sensor4, "Canal 4"},   {Column::Sensor1, "Czujnik 1"},
     {Column::Sensor2, "Czujnik 2"}, {Column::Sensor3, "Czujnik 3"}, {Column::Sensor4, "Czujnik 4"},
-    {Column::Sensor1, "Sensor 1"}, {Column::Sensor2, "Sensor 2"},  {Column::Sensor3, "Sensor 3"},
+    {Column::Sensor1, "Sensor 1"},  {Column::Sensor2, "Sensor 2"},  {Column::Sensor3, "Sensor 3"},
     {Column::Sensor4, "Sensor 4"},
 };
 
@@ -80,7 +80,7 @@ bool parseUnsigned(std::string_view s, int maxDigits, std::int64_t *out)
     return true;
 }
 
-constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 // The value fields: "---" is a value not made.
@@ -191,7 +191,8 @@ bool parseRecord(std::string_view line, const Layout &layout, Record *record)
                     return false;
                 record->time = t;
                 record->timeKind = Record::TimeKind::Seconds;
-            } else if (!field.empty() && !parseValueField(field, &record->values[std::size_t(i - 1)])) {
+            } else if (!field.empty() &&
+                       !parseValueField(field, &record->values[std::size_t(i - 1)])) {
                 return false;
             }
             continue;

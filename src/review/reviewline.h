@@ -41,7 +41,7 @@ Layout parseHeader(std::string_view line);
 
 // One record's fields.
 struct Record {
-    double time;                        // see `timeKind`
+    double time;                         // see `timeKind`
     std::array<float, LineCount> values; // NaN: not in the line, or "---"
     enum class TimeKind : std::uint8_t { None, TimeOfDay, DateAndTime, Seconds };
     TimeKind timeKind;

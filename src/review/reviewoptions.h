@@ -47,7 +47,8 @@ struct ReviewOptions {
         const bool any = parser.isSet(stats) || parser.isSet(from) || parser.isSet(to) ||
                          parser.isSet(exportTo) || parser.isSet(size);
         if (any && !parser.isSet(review))
-            return QStringLiteral("--stats, --export, --from, --to and --size go with --review FILE");
+            return QStringLiteral(
+                "--stats, --export, --from, --to and --size go with --review FILE");
         if (parser.isSet(stats) && parser.isSet(exportTo))
             return QStringLiteral("--stats and --export do not go together");
         if ((parser.isSet(from) || parser.isSet(to)) && !parser.isSet(stats) &&

@@ -105,7 +105,8 @@ void ReviewReader::assemble(const Chunk &chunk, ReviewSink &sink)
     for (const Item &item : chunk.items) {
         if (item.kind == Item::Kind::Header) {
             m_layout = chunk.headers[header++];
-            m_info.blocks.push_back({m_info.samples, m_info.lines + qint64(item.time) + 1, m_layout});
+            m_info.blocks.push_back(
+                {m_info.samples, m_info.lines + qint64(item.time) + 1, m_layout});
             for (int c = 0; c < m_layout.fieldCount; ++c) {
                 const int line = m_layout.kind == Layout::Kind::Points
                                      ? (c >= 1 ? c - 1 : -1)
@@ -131,11 +132,13 @@ void ReviewReader::assemble(const Chunk &chunk, ReviewSink &sink)
             absolute = item.time;
             break;
         case Record::TimeKind::TimeOfDay:
-            // Without dates, a time far before the last one is the next day.
-            absolute = item.time + m_dayOffset;
-            if (!std::isnan(m_previousAbsolute) && absolute < m_previousAbsolute - 43200) {
-                m_dayOffset += 86400;
-                absolute += 86400;
+            // Without a date the record is on the day of the one before it,
+            // or the next day when its time lies far before that one's.
+            absolute = item.time;
+            if (!std::isnan(m_previousAbsolute)) {
+                absolute += std::floor(m_previousAbsolute / 86400) * 86400;
+                if (absolute < m_previousAbsolute - 43200)
+                    absolute += 86400;
             }
             break;
         case Record::TimeKind::None:

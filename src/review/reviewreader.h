@@ -36,9 +36,9 @@ struct ReviewBlock {
 struct ReviewInfo {
     enum class TimeAxis { None, Clock, Seconds };
     // Clock: x is seconds after `origin` (days since 1970-01-01 times 86400
-    // plus seconds of the day, local time as written; without a date column
-    // the day is 0). Seconds: the points file's time. None: no time column,
-    // x counts records.
+    // plus seconds of the day, local time as written; a file without a date
+    // column starts on day 0, a block without one goes on from the day before). Seconds: the points
+    // file's time. None: no time column, x counts records.
     TimeAxis timeAxis = TimeAxis::None;
     bool datesKnown = false; // the first record carried a date
     double origin = std::numeric_limits<double>::quiet_NaN();
@@ -108,7 +108,6 @@ private:
     ReviewLine::Layout m_layout;
     double m_previousX = 0;
     double m_previousAbsolute = std::numeric_limits<double>::quiet_NaN();
-    double m_dayOffset = 0;
     double m_spacing = 0; // a running mean of the records' spacing; 0 unknown
     bool m_breakPending = false;
 };

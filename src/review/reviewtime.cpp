@@ -60,9 +60,9 @@ std::optional<double> parse(const QString &input, const ReviewInfo &info)
         return std::nullopt;
     const QByteArray bytes = text.toLatin1();
     double seconds;
-    if (!text.contains(u':') && ReviewLine::parseNumber(std::string_view(bytes.constData(),
-                                                                        std::size_t(bytes.size())),
-                                                       &seconds))
+    if (!text.contains(u':') &&
+        ReviewLine::parseNumber(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                &seconds))
         return seconds;
     if (info.timeAxis != ReviewInfo::TimeAxis::Clock || std::isnan(info.origin))
         return std::nullopt;

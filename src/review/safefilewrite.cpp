@@ -81,7 +81,8 @@ std::optional<QString> write(const QString &fileName,
         ::unlink(temporary.constData());
         return QStringLiteral("%1: %2").arg(fileName, reason(e));
     }
-    const int dir = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int dir =
+        ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

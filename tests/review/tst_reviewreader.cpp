@@ -57,8 +57,8 @@ QByteArray recorded(const RecordColumns &columns, const QDateTime &start, int co
         float *inputs[] = {&v.Input1, &v.Input2, &v.Input3, &v.Input4};
         for (int k = 1; k <= 4; ++k)
             *inputs[k - 1] = base * float(k) + float(i) / 100;
-        text += BuildRecordLine(columns, v, i, start.addMSecs(qint64(i) * 125 / 10), decimals,
-                                locale);
+        text +=
+            BuildRecordLine(columns, v, i, start.addMSecs(qint64(i) * 125 / 10), decimals, locale);
     }
     return text.toUtf8();
 }
@@ -66,10 +66,9 @@ QByteArray recorded(const RecordColumns &columns, const QDateTime &start, int co
 const QDateTime Start(QDate(2024, 3, 7), QTime(9, 5, 7, 45));
 const QLocale Polish(QLocale::Polish);
 const QLocale English(QLocale::English);
-const QList<RecordColumn> AllColumns{RecordColumn::Date,    RecordColumn::Time,
-                                     RecordColumn::Number,  RecordColumn::Sum,
-                                     RecordColumn::Sensor1, RecordColumn::Sensor2,
-                                     RecordColumn::Sensor3, RecordColumn::Sensor4};
+const QList<RecordColumn> AllColumns{
+    RecordColumn::Date,    RecordColumn::Time,    RecordColumn::Number,  RecordColumn::Sum,
+    RecordColumn::Sensor1, RecordColumn::Sensor2, RecordColumn::Sensor3, RecordColumn::Sensor4};
 
 } // namespace
 
@@ -106,9 +105,8 @@ void TestReviewReader::readsWhatTheRecorderWrites_data()
     QTest::newRow("no time: x counts records")
         << QList<RecordColumn>{RecordColumn::Number, RecordColumn::Sensor2} << Polish
         << QList<bool>{false, true, false, false, false} << false;
-    QTest::newRow("values only")
-        << QList<RecordColumn>{RecordColumn::Sum} << English
-        << QList<bool>{false, false, false, false, true} << false;
+    QTest::newRow("values only") << QList<RecordColumn>{RecordColumn::Sum} << English
+                                 << QList<bool>{false, false, false, false, true} << false;
 }
 
 void TestReviewReader::readsWhatTheRecorderWrites()
@@ -155,8 +153,8 @@ void TestReviewReader::readsWhatTheRecorderWrites()
     }
     if (clock && columns.contains(RecordColumn::Date)) {
         QVERIFY(info.datesKnown);
-        QCOMPARE(info.origin, double(ReviewLine::daysFromCivil(2024, 3, 7)) * 86400 + 9 * 3600 +
-                                  5 * 60 + 7.045);
+        QCOMPARE(info.origin,
+                 double(ReviewLine::daysFromCivil(2024, 3, 7)) * 86400 + 9 * 3600 + 5 * 60 + 7.045);
     }
 }
 
@@ -172,11 +170,12 @@ void TestReviewReader::readsHandWrittenForms_data()
     QTest::addColumn<double>("lastValue"); // of the first present line
 
     QTest::newRow("Polish captions, LF")
-        << QByteArray("Data;Godzina;Lp.;Suma;\n7-3-2024;9:5:7:45;0;1,5;\n7-3-2024;9:5:8:45;1;2,5;\n")
+        << QByteArray(
+               "Data;Godzina;Lp.;Suma;\n7-3-2024;9:5:7:45;0;1,5;\n7-3-2024;9:5:8:45;1;2,5;\n")
         << 2 << 0 << 0 << 0 << 1 << 1.0 << 2.5;
     QTest::newRow("English captions")
-        << QByteArray("Date;Time;No;Sensor 1;\r\n1-1-2025;0:0:0:0;0;-3.25;\r\n") << 1 << 0 << 0
-        << 0 << 1 << 0.0 << -3.25;
+        << QByteArray("Date;Time;No;Sensor 1;\r\n1-1-2025;0:0:0:0;0;-3.25;\r\n") << 1 << 0 << 0 << 0
+        << 1 << 0.0 << -3.25;
     QTest::newRow("missing value")
         << QByteArray("Time;Canal 2;\r\n9:0:0:0;---;\r\n9:0:0:100;4,0;\r\n") << 2 << 0 << 0 << 0
         << 1 << 0.1 << 4.0;
@@ -191,16 +190,19 @@ void TestReviewReader::readsHandWrittenForms_data()
         << QByteArray("Time;Sum;\r\n10:0:0:0;1;\r\n10:0:0:100;x;\r\n10:0:0:200;3;\r\n") << 2 << 1
         << 1 << 3 << 1 << 0.2 << 3.0;
     QTest::newRow("impossible date")
-        << QByteArray("Date;Time;Sum;\r\n31-2-2024;1:0:0:0;1;\r\n1-3-2024;1:0:0:0;2;\r\n") << 1
-        << 0 << 1 << 2 << 1 << 0.0 << 2.0;
+        << QByteArray("Date;Time;Sum;\r\n31-2-2024;1:0:0:0;1;\r\n1-3-2024;1:0:0:0;2;\r\n") << 1 << 0
+        << 1 << 2 << 1 << 0.0 << 2.0;
     QTest::newRow("a field too many")
         << QByteArray("Sum;\r\n1;2;\r\n3;\r\n") << 1 << 0 << 1 << 2 << 1 << 0.0 << 3.0;
     QTest::newRow("record before any header")
-        << QByteArray("9:0:0:0;1;\r\nTime;Sum;\r\n9:0:0:0;2;\r\n") << 1 << 0 << 1 << 1 << 1
-        << 0.0 << 2.0;
+        << QByteArray("9:0:0:0;1;\r\nTime;Sum;\r\n9:0:0:0;2;\r\n") << 1 << 0 << 1 << 1 << 1 << 0.0
+        << 2.0;
     QTest::newRow("midnight without dates")
-        << QByteArray("Time;Sum;\r\n23:59:59:900;1;\r\n0:0:0:100;2;\r\n") << 2 << 0 << 0 << 0
-        << 1 << 0.2 << 2.0;
+        << QByteArray("Time;Sum;\r\n23:59:59:900;1;\r\n0:0:0:100;2;\r\n") << 2 << 0 << 0 << 0 << 1
+        << 0.2 << 2.0;
+    QTest::newRow("a block without dates goes on from the dated one")
+        << QByteArray("Date;Time;Sum;\r\n7-3-2024;23:59:59:0;1;\r\nTime;Sum;\r\n0:0:1:0;2;\r\n")
+        << 2 << 1 << 0 << 0 << 2 << 2.0 << 2.0;
     QTest::newRow("records stop for a while")
         << QByteArray("Time;Sum;\r\n9:0:0:0;1;\r\n9:0:0:100;2;\r\n9:0:0:200;3;\r\n9:0:5:0;4;\r\n")
         << 4 << 1 << 0 << 0 << 1 << 5.0 << 4.0;
@@ -233,7 +235,8 @@ void TestReviewReader::readsHandWrittenForms()
     if (records.isEmpty())
         return;
     QFETCH(double, lastX);
-    QVERIFY2(std::abs(records.last().x - lastX) < 1e-6, qPrintable(QString::number(records.last().x)));
+    QVERIFY2(std::abs(records.last().x - lastX) < 1e-6,
+             qPrintable(QString::number(records.last().x)));
     QFETCH(double, lastValue);
     for (double v : records.last().values) {
         if (!std::isnan(v)) {
@@ -256,8 +259,8 @@ void TestReviewReader::chunksAgreeWithOneRead()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(recorded(columnsOf(AllColumns), Start, 30, English));
     file.write("garbage;\r\n");
-    file.write(recorded(columnsOf({RecordColumn::Time, RecordColumn::Sensor3}),
-                        Start.addSecs(60), 30, Polish, 5.0f));
+    file.write(recorded(columnsOf({RecordColumn::Time, RecordColumn::Sensor3}), Start.addSecs(60),
+                        30, Polish, 5.0f));
     file.close();
 
     ReviewReader whole(path);
@@ -325,8 +328,8 @@ void TestReviewReader::readsThePointsFile()
                    QStringLiteral("\r\n");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     text += PointsFile::line(0, {1.5f, nan, nan, nan, 6.25f}, 2, Polish) + QStringLiteral("\r\n");
-    text += PointsFile::line(0.25, {2.5f, nan, nan, nan, 7.25f}, 2, Polish) +
-            QStringLiteral("\r\n");
+    text +=
+        PointsFile::line(0.25, {2.5f, nan, nan, nan, 7.25f}, 2, Polish) + QStringLiteral("\r\n");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());

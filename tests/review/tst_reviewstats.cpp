@@ -155,7 +155,8 @@ void TestReviewStats::statsCommandPrintsEachColumn()
     // Up to 9:05:09: two sums, 1 and 3.
     QCOMPARE(sum.mid(0, 2), (QStringList{"Sum", "2"}));
     QCOMPARE(sum.mid(6), (QStringList{"1", "3", "2", "1"}));
-    QVERIFY2(text.contains(QLatin1String("skipped lines: 1 (the first: line 4)")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("skipped lines: 1 (the first: line 4)")),
+             qPrintable(text));
 }
 
 void TestReviewStats::statsCommandRefusesAnUnknownTime()
