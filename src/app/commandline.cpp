@@ -91,6 +91,11 @@ std::optional<int> runWithoutWindow(int argc, char *argv[])
             return InvalidCommandLine;
         }
         const QCommandLineParser &p = commandLine.parser;
+        if (commandLine.review.isSet(p) && commandLine.headless.anySet(p)) {
+            std::fprintf(stderr, "klv57-pc: --review does not go with --list, --record or "
+                                 "--publish\n");
+            return InvalidCommandLine;
+        }
         if (commandLine.review.isSet(p) && p.isSet(commandLine.review.stats))
             return ReviewStatsReport::run(p.value(commandLine.review.review),
                                           p.value(commandLine.review.from),

@@ -281,6 +281,8 @@ void MainWindow::applyLanguageToWindows()
 {
     for (QWidget *window : std::as_const(m_translatedWindows))
         m_languageSwitch.applyWindowRows(*window, window->objectName(), ActiveLanguage());
+    for (ReviewWindow *review : findChildren<ReviewWindow *>(Qt::FindDirectChildrenOnly))
+        review->retranslate();
 }
 
 void MainWindow::showConnectionText(const QString &text)

@@ -294,17 +294,30 @@ bool parseDate(std::string_view field, std::int64_t *days)
 
 bool parseTime(std::string_view field, double *seconds)
 {
-    std::int64_t parts[4];
-    constexpr std::int64_t Limits[4] = {23, 59, 60, 999};
+    // One pass: hour, minute, second and millisecond, ":" between them.
+    int parts[4] = {0, 0, 0, 0};
+    constexpr int Limits[4] = {23, 59, 60, 999};
     constexpr int Digits[4] = {2, 2, 2, 3};
+    const char *p = field.data();
+    const char *const end = p + field.size();
     for (int i = 0; i < 4; ++i) {
-        const std::size_t colon = i < 3 ? field.find(':') : field.size();
-        if (colon == std::string_view::npos)
+        int digits = 0, v = 0;
+        while (p < end && *p >= '0' && *p <= '9' && digits <= Digits[i]) {
+            v = v * 10 + (*p - '0');
+            ++digits;
+            ++p;
+        }
+        if (digits == 0 || digits > Digits[i] || v > Limits[i])
             return false;
-        if (!parseUnsigned(field.substr(0, colon), Digits[i], &parts[i]) || parts[i] > Limits[i])
-            return false;
-        field = i < 3 ? field.substr(colon + 1) : std::string_view();
+        parts[i] = v;
+        if (i < 3) {
+            if (p == end || *p != ':')
+                return false;
+            ++p;
+        }
     }
+    if (p != end)
+        return false;
     *seconds = double(parts[0] * 3600 + parts[1] * 60 + parts[2]) + double(parts[3]) / 1000.0;
     return true;
 }

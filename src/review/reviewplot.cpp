@@ -25,10 +25,9 @@ public:
 protected:
     double getTickStep(const QCPRange &range) override
     {
-        static constexpr double Steps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,  0.2,
-                                           0.5,   1,     2,     5,    10,   15,   30,   60,
-                                           120,   300,   600,   900,  1800, 3600, 7200, 10800,
-                                           21600, 43200, 86400};
+        static constexpr double Steps[] = {
+            0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,  0.2,  0.5,  1,     2,     5,     10,   15,
+            30,    60,    120,   300,  600,  900,  1800, 3600, 7200, 10800, 21600, 43200, 86400};
         const double wanted = range.size() / std::max(1, tickCount());
         for (double step : Steps)
             if (step >= wanted)
@@ -73,7 +72,8 @@ protected:
 
 ReviewPlot::ReviewPlot(QWidget *parent) : ChartPlot(parent)
 {
-    setAxisTitles(GetTextOrDefault(Msg::KLV_ChartTimeAxis), GetTextOrDefault(Msg::KLV_ReviewValueAxis));
+    setAxisTitles(GetTextOrDefault(Msg::KLV_ChartTimeAxis),
+                  GetTextOrDefault(Msg::KLV_ReviewValueAxis));
     for (int c = 0; c < 2; ++c) {
         auto *line = new QCPItemStraightLine(this);
         line->setPen(QPen(CursorColours[c], 1.5, Qt::DashLine));
@@ -87,7 +87,11 @@ void ReviewPlot::setTimeAxis(const ReviewInfo &info, bool clock)
 {
     if (clock && info.timeAxis == ReviewInfo::TimeAxis::Clock) {
         xAxis->setTicker(QSharedPointer<ClockTicker>::create(info));
-        xAxis->setLabel(GetTextOrDefault(Msg::KLV_ReviewTimeAxis));
+        // The day the file starts on, when it says.
+        const QString start = ReviewTime::clockText(0, info);
+        xAxis->setLabel(
+            GetTextOrDefault(Msg::KLV_ReviewTimeAxis) +
+            (info.datesKnown ? QStringLiteral(" (%1 ...)").arg(start.left(10)) : QString()));
     } else {
         xAxis->setTicker(QSharedPointer<SecondsTicker>::create());
         xAxis->setLabel(GetTextOrDefault(info.timeAxis == ReviewInfo::TimeAxis::None
@@ -113,7 +117,8 @@ std::optional<AxisRange> ReviewPlot::valueExtent(double from, double to) const
     }
     if (!(low <= high))
         return std::nullopt;
-    const double margin = high > low ? (double(high) - low) * 0.05 : std::max(1.0, std::abs(double(low)) * 0.05);
+    const double margin =
+        high > low ? (double(high) - low) * 0.05 : std::max(1.0, std::abs(double(low)) * 0.05);
     return AxisRange{double(low) - margin, double(high) + margin};
 }
 

@@ -18,7 +18,8 @@ const char *const LineNames[ReviewLine::LineCount] = {"Canal 1", "Canal 2", "Can
 
 QString number(double v)
 {
-    return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'g', 10);
+    // Values were floats: seven digits are all they hold.
+    return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'g', 7);
 }
 
 // Stops the first read after its first record: the start of the file's clock.

@@ -56,7 +56,9 @@ private:
 
 QString valueText(double v)
 {
-    return std::isnan(v) ? QStringLiteral("-") : QLocale().toString(v, 'g', 8);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator); // a table to copy, as the file writes
+    return std::isnan(v) ? QStringLiteral("-") : locale.toString(v, 'g', 7); // floats' digits
 }
 
 constexpr int ProgressSteps = 1000;
@@ -133,13 +135,19 @@ void ReviewWindow::retranslate()
     const int axis = std::max(0, m_ui->Cb_ReviewTimeAxis->currentIndex());
     const QSignalBlocker blocker(m_ui->Cb_ReviewTimeAxis);
     m_ui->Cb_ReviewTimeAxis->clear();
-    m_ui->Cb_ReviewTimeAxis->addItems({GetTextOrDefault(Msg::KLV_ReviewAxisClock),
-                                       GetTextOrDefault(Msg::KLV_ReviewAxisSeconds)});
+    m_ui->Cb_ReviewTimeAxis->addItems(
+        {GetTextOrDefault(Msg::KLV_ReviewAxisClock), GetTextOrDefault(Msg::KLV_ReviewAxisSeconds)});
     m_ui->Cb_ReviewTimeAxis->setCurrentIndex(axis);
     const QStringList headers = splitCommaText(GetTextOrDefault(Msg::KLV_ReviewTableHeader));
     m_ui->Table_Review->setColumnCount(int(headers.size()));
     m_ui->Table_Review->setHorizontalHeaderLabels(headers);
     m_ui->Chart_Review->setLineTitles(ChartPlot::lineTitles(ActiveLanguage()));
+    if (!m_thread && m_info.records > 0) {
+        m_ui->Chart_Review->setTimeAxis(m_info, axis == 0);
+        showStatus();
+        updateTable();
+        m_ui->Chart_Review->replot(QCustomPlot::rpQueuedReplot);
+    }
 }
 
 void ReviewWindow::startReading(bool first)
@@ -163,8 +171,8 @@ void ReviewWindow::startReading(bool first)
     m_thread = QThread::create([this, first, outcome, bar] {
         auto progress = [bar](qint64 done, qint64 total) {
             const int value = total > 0 ? int(done * ProgressSteps / total) : ProgressSteps;
-            QMetaObject::invokeMethod(bar, [bar, value] { bar->setValue(value); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                bar, [bar, value] { bar->setValue(value); }, Qt::QueuedConnection);
         };
         if (first) {
             StoreSink sink(*m_loading);
@@ -266,8 +274,8 @@ void ReviewWindow::setLevel(const QString &text)
 {
     const QByteArray bytes = text.trimmed().toLatin1();
     double level;
-    m_level = ReviewLine::parseNumber(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                      &level)
+    m_level = ReviewLine::parseNumber(
+                  std::string_view(bytes.constData(), std::size_t(bytes.size())), &level)
                   ? level
                   : std::numeric_limits<double>::quiet_NaN();
     if (m_ui->Edit_ReviewLevel->text() != text)
@@ -334,8 +342,9 @@ void ReviewWindow::updateTable()
                                 valueText(s.mean),
                                 valueText(s.standardDeviation()),
                                 valueText(s.count > 0 ? s.peakToPeak() : std::nan("")),
-                                std::isnan(m_level) ? QStringLiteral("-")
-                                                    : QLocale().toString(s.timeAbove, 'f', 3)};
+                                std::isnan(m_level)
+                                    ? QStringLiteral("-")
+                                    : valueText(std::round(s.timeAbove * 1000) / 1000)};
         const int row = table->rowCount();
         table->insertRow(row);
         for (int c = 0; c < cells.size() && c < table->columnCount(); ++c)
@@ -388,9 +397,9 @@ void ReviewWindow::printTo(QPrinter &printer)
         } else {
             const QStringList cells = lines[i].split(u'\t');
             for (int c = 0; c < cells.size(); ++c)
-                painter.drawText(QRect(textArea.left() + c * stop, y - lineHeight, stop - 4,
-                                       lineHeight),
-                                 Qt::AlignLeft | Qt::AlignVCenter, cells[c]);
+                painter.drawText(
+                    QRect(textArea.left() + c * stop, y - lineHeight, stop - 4, lineHeight),
+                    Qt::AlignLeft | Qt::AlignVCenter, cells[c]);
         }
         y += lineHeight;
     }
@@ -419,8 +428,9 @@ void ReviewWindow::askExportCsv()
     if (name.isEmpty())
         return;
     if (const std::optional<QString> failure = exportCsv(name))
-        Dialogs::show(this, {QMessageBox::Warning, windowTitle(),
-                             GetTextOrDefault(Msg::KLV_ReviewNotSaved).arg(name) + u'\n' + *failure});
+        Dialogs::show(this,
+                      {QMessageBox::Warning, windowTitle(),
+                       GetTextOrDefault(Msg::KLV_ReviewNotSaved).arg(name) + u'\n' + *failure});
 }
 
 void ReviewWindow::askSaveChart()
@@ -430,8 +440,9 @@ void ReviewWindow::askSaveChart()
     if (name.isEmpty())
         return;
     if (const std::optional<QString> failure = saveChart(name))
-        Dialogs::show(this, {QMessageBox::Warning, windowTitle(),
-                             GetTextOrDefault(Msg::KLV_ReviewNotSaved).arg(name) + u'\n' + *failure});
+        Dialogs::show(this,
+                      {QMessageBox::Warning, windowTitle(),
+                       GetTextOrDefault(Msg::KLV_ReviewNotSaved).arg(name) + u'\n' + *failure});
 }
 
 void ReviewWindow::askPrint()

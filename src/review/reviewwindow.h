@@ -52,6 +52,9 @@ public:
     std::pair<double, double> span() const;
     void setLevel(const QString &text);
 
+    // Every text in the active language (the main window's switch calls it).
+    void retranslate();
+
 public slots:
     void reload();
     void cancelReading();
@@ -66,7 +69,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void retranslate();
     void startReading(bool first);
     void readingEnded(ReviewReader::Outcome outcome);
     void showStatus();

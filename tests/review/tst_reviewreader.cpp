@@ -192,6 +192,9 @@ void TestReviewReader::readsHandWrittenForms_data()
     QTest::newRow("impossible date")
         << QByteArray("Date;Time;Sum;\r\n31-2-2024;1:0:0:0;1;\r\n1-3-2024;1:0:0:0;2;\r\n") << 1 << 0
         << 1 << 2 << 1 << 0.0 << 2.0;
+    QTest::newRow("hour 24, a four-digit millisecond")
+        << QByteArray("Time;Sum;\r\n24:0:0:0;1;\r\n9:0:0:1000;1;\r\n9:0:0:0;2;\r\n") << 1 << 0 << 2
+        << 2 << 1 << 0.0 << 2.0;
     QTest::newRow("a field too many")
         << QByteArray("Sum;\r\n1;2;\r\n3;\r\n") << 1 << 0 << 1 << 2 << 1 << 0.0 << 3.0;
     QTest::newRow("record before any header")

@@ -136,7 +136,7 @@ void TestReviewWindow::cursorsGiveTheSpanStatistics()
     QCOMPARE(sensor.mid(0, 8), (QStringList{"Sensor 1", "2", "6", "4", "5", "2", "6", "4"}));
     QCOMPARE(sensor[8].left(6), QStringLiteral("1,4142"));
     QCOMPARE(sensor[9], QStringLiteral("4"));
-    QCOMPARE(sensor[10], QStringLiteral("2,000"));
+    QCOMPARE(sensor[10], QStringLiteral("2"));
     const QStringList sum = lines[3].split(u'\t');
     QCOMPARE(sum.mid(0, 7), (QStringList{"Sum", "20", "60", "40", "5", "20", "60"}));
 }
