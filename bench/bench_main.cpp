@@ -420,8 +420,16 @@ void benchReviewDay()
         while (!warm.read(8 << 20).isEmpty()) {
         }
     }
+    // Every thread's CPU time too: the wall time counts the other builds
+    // on the machine's two cores.
+    auto processCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     QElapsedTimer clock;
     clock.start();
+    double cpuStart = processCpuMs();
     auto *window = new ReviewWindow(path);
     window->resize(1200, 800);
     window->show();
@@ -432,8 +440,9 @@ void benchReviewDay()
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     row("review: open a day at 80/s, 8 columns (" + std::to_string(Records) + " records, " +
             number("%.0f", megabytes) + " MB) to the whole-file view",
-        number("%.0f", ms) + " ms, " + number("%.0f", megabytes / (ms / 1000)) + " MB/s", "wall",
-        "< 2000 ms");
+        number("%.0f", ms) + " ms, " + number("%.0f", megabytes / (ms / 1000)) + " MB/s / " +
+            number("%.0f", processCpuMs() - cpuStart) + " ms",
+        "wall / CPU of all threads", "< 2000 ms");
     ReviewPlot *plot = window->plot();
     const SampleStore &store = plot->samples();
     row("review: memory of the day's points (" + std::to_string(store.size()) + " samples)",
@@ -457,9 +466,12 @@ void benchReviewDay()
 
     std::FILE *nowhere = std::fopen("/dev/null", "w");
     clock.restart();
+    cpuStart = processCpuMs();
     ReviewStatsReport::run(path, QString(), QString(), nowhere, stderr);
-    row("review: --stats over the day file", number("%.0f", double(clock.nsecsElapsed()) / 1e6),
-        "ms wall", "< 2000 ms");
+    row("review: --stats over the day file",
+        number("%.0f", double(clock.nsecsElapsed()) / 1e6) + " / " +
+            number("%.0f", processCpuMs() - cpuStart),
+        "ms, wall / CPU of all threads", "< 2000 ms");
     std::fclose(nowhere);
 }
 

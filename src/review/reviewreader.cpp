@@ -29,9 +29,8 @@ bool ReviewInfo::isPoints() const
     return !blocks.empty() && blocks.front().layout.kind == Layout::Kind::Points;
 }
 
-// Chunks of 8 MB: big enough that a thread's start costs nothing, small
-// enough that the progress bar moves and three in flight stay a few tens
-// of megabytes.
+// Chunks of 2 MB: big enough that a thread's start costs nothing, small
+// enough that the three in flight add a few megabytes to a day's points.
 ReviewReader::ReviewReader(const QString &path, qint64 chunkBytes)
     : m_path(path), m_chunkBytes(std::max<qint64>(chunkBytes, 1))
 {

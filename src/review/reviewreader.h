@@ -65,7 +65,7 @@ class ReviewReader
 {
 public:
     // The file is read and parsed in chunks of about `chunkBytes`.
-    static constexpr qint64 DefaultChunkBytes = qint64(8) << 20;
+    static constexpr qint64 DefaultChunkBytes = qint64(2) << 20;
     explicit ReviewReader(const QString &path, qint64 chunkBytes = DefaultChunkBytes);
 
     enum class Outcome { Done, Cancelled, Failed };

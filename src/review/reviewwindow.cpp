@@ -335,7 +335,7 @@ void ReviewWindow::updateTable()
         const QStringList cells{titles.value(k),
                                 valueText(a),
                                 valueText(b),
-                                valueText(b - a),
+                                valueText(double(float(b) - float(a))), // the floats' difference
                                 QString::number(s.count),
                                 valueText(s.min),
                                 valueText(s.max),
