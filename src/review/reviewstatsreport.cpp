@@ -62,8 +62,9 @@ QString table(const ReviewInfo &info, const LineStats &stats)
             line += c == 0 ? row[c].leftJustified(widths[c]) : row[c].rightJustified(widths[c] + 2);
         text += line + u'\n';
     }
-    text +=
-        QStringLiteral("records: %1, skipped lines: %2").arg(info.records).arg(info.skippedLines);
+    text += QStringLiteral("records in the file: %1, skipped lines: %2")
+                .arg(info.records)
+                .arg(info.skippedLines);
     if (info.skippedLines > 0)
         text += QStringLiteral(" (the first: line %1)").arg(info.firstSkippedLine);
     text += u'\n';

@@ -83,6 +83,7 @@ private slots:
     void chunksAgreeWithOneRead();
     void tornLastLineWaitsForReload();
     void readsThePointsFile();
+    void cancelledReadGoesOnLater();
     void missingFileNamesTheReason();
 };
 
@@ -349,6 +350,37 @@ void TestReviewReader::readsThePointsFile()
     QCOMPARE(sink.samples[1].values[0], 2.5);
     QVERIFY(std::isnan(sink.samples[1].values[1]));
     QCOMPARE(sink.samples[1].values[4], 7.25);
+}
+
+// A cancel stops at a chunk's end; what was read stays read, and the next
+// read goes on from there as a reload does.
+void TestReviewReader::cancelledReadGoesOnLater()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(recorded(columnsOf(AllColumns), Start, 200, English));
+    file.close();
+
+    ReviewReader reader(path, 512);
+    KeptSamples sink;
+    std::atomic<bool> cancel{false};
+    int calls = 0;
+    QCOMPARE(reader.readMore(sink, &cancel,
+                             [&](qint64, qint64) {
+                                 if (++calls == 3)
+                                     cancel = true;
+                             }),
+             ReviewReader::Outcome::Cancelled);
+    const qint64 partly = reader.info().records;
+    QVERIFY(partly > 0 && partly < 200);
+    QCOMPARE(sink.samples.size(), partly);
+    QCOMPARE(reader.readMore(sink), ReviewReader::Outcome::Done);
+    QCOMPARE(reader.info().records, 200);
+    QCOMPARE(sink.samples.size(), 200);
+    for (int i = 1; i < 200; ++i)
+        QVERIFY(sink.samples[i].x > sink.samples[i - 1].x);
 }
 
 void TestReviewReader::missingFileNamesTheReason()
