@@ -7,6 +7,7 @@
 #include "chartline.h"
 #include "chartpage.h"
 #include "chartplot.h"
+#include "dayrecording.h"
 #include "fonts.h"
 #include "livedisplaytick.h"
 #include "livevalues.h"
@@ -20,6 +21,9 @@
 #include "recordmessage.h"
 #include "recordqueue.h"
 #include "rundetector.h"
+#include "reviewplot.h"
+#include "reviewstatsreport.h"
+#include "reviewwindow.h"
 #include "simulatedbackend.h"
 #include "valueformat.h"
 
@@ -398,6 +402,80 @@ void benchChartDay()
             " % summaries");
 }
 
+// A day at 80/s with all eight columns, read into the review window: from
+// the window's start to its whole-file view drawn, wall time (the reader
+// parses on two threads); a redraw after a zoom or pan; --stats over it.
+void benchReviewDay()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.csv"));
+    constexpr qint64 Records = qint64(24) * 3600 * 80;
+    if (!writeDayRecording(path, Records)) {
+        row("review: the day file could not be written", "-", "");
+        return;
+    }
+    const double megabytes = double(QFile(path).size()) / 1e6;
+    {
+        QFile warm(path); // the file in the page cache, as after it was recorded
+        warm.open(QIODevice::ReadOnly);
+        while (!warm.read(8 << 20).isEmpty()) {
+        }
+    }
+    // Every thread's CPU time too: the wall time counts the other builds
+    // on the machine's two cores.
+    auto processCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    double cpuStart = processCpuMs();
+    auto *window = new ReviewWindow(path);
+    window->resize(1200, 800);
+    window->show();
+    QEventLoop loop;
+    QObject::connect(window, &ReviewWindow::readingFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->plot()->replot(QCustomPlot::rpImmediateRefresh);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    row("review: open a day at 80/s, 8 columns (" + std::to_string(Records) + " records, " +
+            number("%.0f", megabytes) + " MB) to the whole-file view",
+        number("%.0f", ms) + " ms, " + number("%.0f", megabytes / (ms / 1000)) + " MB/s / " +
+            number("%.0f", processCpuMs() - cpuStart) + " ms",
+        "wall / CPU of all threads", "< 2000 ms");
+    ReviewPlot *plot = window->plot();
+    const SampleStore &store = plot->samples();
+    row("review: memory of the day's points (" + std::to_string(store.size()) + " samples)",
+        number("%.0f", double(store.allocatedBytes()) / (1024.0 * 1024.0)), "MiB", "< 300 MB");
+    row("review: peak memory of this process so far (VmHWM; alone with `klv57-bench review`)",
+        number("%.0f", double(statusBytes("VmHWM")) / (1024.0 * 1024.0)), "MiB");
+    const double whole = store.x(store.size() - 1);
+    int step = 0;
+    report(
+        "review: redraw after a zoom or pan, a day read (spans from a minute to the day)", 40,
+        [&] {
+            const double width = whole / std::pow(2.0, step % 11);
+            const double start = std::fmod(step * 7919.0, std::max(1.0, whole - width));
+            plot->xAxis->setRange(start, start + width);
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+            ++step;
+        },
+        "< 16000 (16 ms)");
+    window->close();
+    QCoreApplication::processEvents();
+
+    std::FILE *nowhere = std::fopen("/dev/null", "w");
+    clock.restart();
+    cpuStart = processCpuMs();
+    ReviewStatsReport::run(path, QString(), QString(), nowhere, stderr);
+    row("review: --stats over the day file",
+        number("%.0f", double(clock.nsecsElapsed()) / 1e6) + " / " +
+            number("%.0f", processCpuMs() - cpuStart),
+        "ms, wall / CPU of all threads", "< 2000 ms");
+    std::fclose(nowhere);
+}
+
 qint64 monotonicNs()
 {
     timespec t{};
@@ -640,6 +718,12 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    // `klv57-bench review`: the review's rows alone.
+    if (argc > 1 && std::string(argv[1]) == "review") {
+        benchReviewDay();
+        printTable();
+        return 0;
+    }
 
     LiveValues sample;
     sample.Sum = 1234.5f;
@@ -658,6 +742,7 @@ int main(int argc, char *argv[])
     benchDisplayTick();
     benchChart();
     benchChartDay();
+    benchReviewDay();
     benchStartUp();
     benchChartHourMemory();
     printTable();

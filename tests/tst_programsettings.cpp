@@ -80,6 +80,7 @@ private slots:
     void outOfRangeWrittenBackAsMinusOne();
     void closeKeepsOrderAndOtherLines();
     void fileNameWrittenOnItsOwn();
+    void reviewWindowSizeStaysAfterTheKeys();
     void writeFailure();
     void pathRule();
 
@@ -215,6 +216,24 @@ void TestProgramSettings::fileNameWrittenOnItsOwn()
     QVERIFY(writePreferencesAtClose(nested, ProgramPreferences()));
     QCOMPARE(readPreferences(nested).recording.FileName,
              QString::fromUtf8("D:\\pomiary\\dzień 1.csv"));
+}
+
+// The review window's size, written into a file that lacks the documented
+// keys, stays after them at close, and before the chosen module.
+void TestProgramSettings::reviewWindowSizeStaysAfterTheKeys()
+{
+    QVERIFY(writeChosenModule(path(), QStringLiteral("KLV57 stanowisko A")));
+    QVERIFY(writeReviewWindowSize(path(), QSize(1024, 640)));
+    QCOMPARE(readReviewWindowSize(path()), QSize(1024, 640));
+    QVERIFY(writePreferencesAtClose(path(), ProgramPreferences()));
+    const QList<QByteArray> lines = contents(path()).split('\n');
+    QVERIFY(lines.size() > 4);
+    QVERIFY2(lines[lines.size() - 3].startsWith("ReviewWindowSize=1024x640") &&
+                 lines[lines.size() - 2].startsWith("ChosenModule="),
+             contents(path()).constData());
+    QCOMPARE(readReviewWindowSize(path()), QSize(1024, 640));
+    put(path(), "[Options]\r\nReviewWindowSize=huge\r\n");
+    QVERIFY(!readReviewWindowSize(path()).isValid());
 }
 
 void TestProgramSettings::writeFailure()

@@ -155,13 +155,13 @@ void TestTranslationStore::compiledStoreHasEverySection_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<int>("rows");
     // The settings file's two buttons come last in captions and hints.
-    QTest::newRow("captions") << "stCaptions" << 168;
+    QTest::newRow("captions") << "stCaptions" << 170;
     QTest::newRow("hints") << "stHints" << 18;
     QTest::newRow("display labels") << "stDisplayLabels" << 0;
     QTest::newRow("fonts") << "stFonts" << 58;
     QTest::newRow("lists") << "stMultiLines" << 24;
     QTest::newRow("dialog words") << "stDlgsCaptions" << 15;
-    QTest::newRow("messages") << "stStrings" << 127;
+    QTest::newRow("messages") << "stStrings" << 152;
     QTest::newRow("other texts") << "stOtherStrings" << 52;
     QTest::newRow("locales") << "stLocales" << 0;
     QTest::newRow("collections") << "stCollections" << 4;

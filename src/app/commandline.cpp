@@ -7,6 +7,7 @@
 #include "programinfo.h"
 #include "programsettings.h"
 #include "recordingsession.h"
+#include "reviewstatsreport.h"
 #include "simulatedbackend.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,7 @@ CommandLine::CommandLine()
     parser.addOption(pulses);
     parser.addOption(exportTranslation);
     headless.addTo(parser);
+    review.addTo(parser);
 }
 
 QStringList CommandLine::withoutQtOptions(const QStringList &arguments)
@@ -193,6 +195,26 @@ std::optional<int> runWithoutWindow(int argc, char *argv[])
         std::fprintf(stderr, "klv57-pc: cannot write %s: %s\n", qUtf8Printable(path),
                      qUtf8Printable(error));
         return 1;
+    }
+    if (parsed) {
+        if (const std::optional<QString> misuse = commandLine.review.misuse(commandLine.parser)) {
+            std::fprintf(stderr, "klv57-pc: %s\n", qUtf8Printable(*misuse));
+            return InvalidCommandLine;
+        }
+        const QCommandLineParser &p = commandLine.parser;
+        if (commandLine.review.isSet(p) && commandLine.headless.anySet(p)) {
+            std::fprintf(stderr, "klv57-pc: --review does not go with --list, --record or "
+                                 "--publish\n");
+            return InvalidCommandLine;
+        }
+        if (commandLine.review.isSet(p) && p.isSet(commandLine.review.stats))
+            return ReviewStatsReport::run(p.value(commandLine.review.review),
+                                          p.value(commandLine.review.from),
+                                          p.value(commandLine.review.to), stdout, stderr);
+        // A picture needs no display: the window's application starts without one.
+        if (commandLine.review.isSet(p) && p.isSet(commandLine.review.exportTo) &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     if (!commandLine.headless.anySet(commandLine.parser))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "backendfactory.h"
 #include "headlessmodes.h"
+#include "reviewoptions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -39,6 +40,7 @@ struct CommandLine {
                        "point for a translation file, and end."),
         QStringLiteral("file")};
     HeadlessOptions headless;
+    ReviewOptions review;
 
     CommandLine();
     // Parses `arguments` (argv as given; Qt's own window options are left
@@ -58,9 +60,10 @@ private:
 };
 
 // Reads the command line, then runs --help, --version,
-// --export-translation and the window-less modes (--list, --record,
-// --publish) here with a QCoreApplication only, before any GUI object
-// exists, so they work without a display. Gives their exit status, 2 for a
-// command line refused with its message on standard error; nothing when the
+// --export-translation, the window-less modes (--list, --record,
+// --publish) and --review --stats here with a QCoreApplication only,
+// before any GUI object exists, so they work without a display. Gives their
+// exit status, 2 for a command line refused with its message on standard
+// error; nothing when the
 // program goes on to its windows.
 std::optional<int> runWithoutWindow(int argc, char *argv[]);

@@ -13,6 +13,8 @@
 #include "programinfo.h"
 #include "programsettings.h"
 #include "programwindows.h"
+#include "reviewcommand.h"
+#include "reviewwindow.h"
 #include "terminationsignals.h"
 
 #include <QTimer>
@@ -45,6 +47,24 @@ int main(int argc, char *argv[])
     // 2. Languages from translation files, before any window reads the store.
     const QVector<LanguageFileRefusal> skippedLanguages =
         installLanguageFiles(languageFileDirectories());
+
+    // --review FILE: the review window alone (or its picture), in the
+    // program's language; no module, no main window.
+    if (commandLine.review.isSet(commandLine.parser)) {
+        const int language = readPreferences(settingsFilePath()).general.Language + 1;
+        if (language >= 1 && language <= languageCount())
+            SetActiveLanguage(language);
+        const QString settings = settingsFilePath();
+        return ReviewCommand::run(
+            commandLine.parser, commandLine.review, [settings](ReviewWindow *window) {
+                const QSize kept = readReviewWindowSize(settings);
+                if (kept.isValid())
+                    window->resize(kept);
+                QObject::connect(window, &ReviewWindow::closing, [settings](const QSize &size) {
+                    writeReviewWindowSize(settings, size);
+                });
+            });
+    }
 
     try {
         // 3. The module session. Its link posts the first device change,

@@ -20,6 +20,7 @@
 #include "programsettings.h"
 #include "reasontext.h"
 #include "recordingpage.h"
+#include "reviewwindow.h"
 #include "sensorcalibrationwindow.h"
 #include "sensorsettingspage.h"
 #include "settingsfilebar.h"
@@ -30,10 +31,14 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -158,6 +163,9 @@ void MainWindow::createPages()
         setStatusField(ui->StatusBarAcquisition, active, GetTextOrDefault(Msg::IDS_111),
                        GetTextOrDefault(Msg::IDS_112));
     });
+    connect(m_recordingPage, &RecordingPage::reviewRequested, this, &MainWindow::chooseReviewFile);
+    connect(m_chartPage, &ChartPage::reviewRequested, this, &MainWindow::chooseReviewFile);
+    setAcceptDrops(true);
     // Kept at once; a name that cannot be written is used all the same.
     connect(m_recordingPage, &RecordingPage::fileNameChosen, this,
             [this](const QString &name) { writeFileName(m_settingsFilePath, name); });
@@ -167,6 +175,40 @@ void MainWindow::createPages()
     connect(tick, &LiveDisplayTick::shown, m_measurementsPage, &MeasurementsPage::showLive);
     connect(tick, &LiveDisplayTick::shown, m_sensorSettingsPage, &SensorSettingsPage::showLive);
     connect(tick, &LiveDisplayTick::shown, m_ioSettingsPage, &IoSettingsPage::showLive);
+}
+
+void MainWindow::openReview(const QString &path)
+{
+    auto *window = new ReviewWindow(path, this);
+    const QSize kept = readReviewWindowSize(m_settingsFilePath);
+    if (kept.isValid())
+        window->resize(kept);
+    connect(window, &ReviewWindow::closing, this,
+            [this](const QSize &size) { writeReviewWindowSize(m_settingsFilePath, size); });
+    window->show();
+}
+
+void MainWindow::chooseReviewFile()
+{
+    const QString path = Dialogs::openFileName(this, GetTextOrDefault(Msg::KLV_ReviewOpenFilter));
+    if (!path.isEmpty())
+        openReview(path);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            openReview(url.toLocalFile());
+    }
+    event->acceptProposedAction();
 }
 
 void MainWindow::setWindows(AboutDialog *about, AnalogCalibrationDialog *analogCalibration,
@@ -309,6 +351,8 @@ void MainWindow::applyLanguageToWindows()
 {
     for (QWidget *window : std::as_const(m_translatedWindows))
         m_languageSwitch.applyWindowRows(*window, window->objectName(), ActiveLanguage());
+    for (ReviewWindow *review : findChildren<ReviewWindow *>(Qt::FindDirectChildrenOnly))
+        review->retranslate();
 }
 
 void MainWindow::showConnectionText(const QString &text)

@@ -66,9 +66,16 @@ public:
     void applyLanguageToWindows();
     // The chooser's entry becomes the driven module, and is remembered.
     void chooseModule(int index);
+    // A review window of its own for the file, at the size last kept.
+    void openReview(const QString &path);
+    // "Otwórz zapis...": a file to review, asked for.
+    void chooseReviewFile();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A recording dropped on the window opens in a review window.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createPages();

@@ -86,11 +86,14 @@ bool writePreferencesAtClose(const QString &path, const ProgramPreferences &pref
     for (const PreferenceKey &key : OptionsKeys)
         if (key.writtenAtClose)
             values.append({keyName(key), valueText(preferenceValue(key, preferences))});
-    // The chosen module, written at once into a file that may have lacked
-    // the keys above, stays after them.
-    const QString chosen = file.readString(OptionsSection, ChosenModuleKey);
-    if (!chosen.isEmpty())
-        values.append({ChosenModuleKey, chosen, true});
+    // The program's own keys (the review window's size, the chosen module),
+    // written at once into a file that may have lacked the keys above, stay
+    // after them.
+    for (const QString &key : {ReviewWindowSizeKey, ChosenModuleKey}) {
+        const QString value = file.readString(OptionsSection, key);
+        if (!value.isEmpty())
+            values.append({key, value, true});
+    }
     // One replacement: a failure leaves the file as it was.
     if (file.writeStrings(OptionsSection, values))
         return true;
@@ -122,6 +125,30 @@ bool writeChosenModule(const QString &path, const QString &module)
 {
     makeDirectoryFor(path);
     return ProfileFile(path).writeStringLast(OptionsSection, ChosenModuleKey, module);
+}
+
+QSize readReviewWindowSize(const QString &path)
+{
+    const QStringList parts =
+        ProfileFile(path).readString(OptionsSection, ReviewWindowSizeKey, QString()).split(u'x');
+    bool w = false, h = false;
+    const QSize size(parts.value(0).toInt(&w), parts.value(1).toInt(&h));
+    if (parts.size() != 2 || !w || !h || size.width() < 200 || size.height() < 150 ||
+        size.width() > 20000 || size.height() > 20000)
+        return QSize();
+    return size;
+}
+
+bool writeReviewWindowSize(const QString &path, const QSize &size)
+{
+    makeDirectoryFor(path);
+    // Before the chosen module, which stays last.
+    ProfileFile file(path);
+    const QString chosen = file.readString(OptionsSection, ChosenModuleKey);
+    if (!file.writeStringLast(OptionsSection, ReviewWindowSizeKey,
+                              QStringLiteral("%1x%2").arg(size.width()).arg(size.height())))
+        return false;
+    return chosen.isEmpty() || file.writeStringLast(OptionsSection, ChosenModuleKey, chosen);
 }
 
 QString unableToWriteText(const QString &path)

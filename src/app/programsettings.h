@@ -5,6 +5,7 @@
 #include "preferencerows.h"
 #include "recordingpreferences.h"
 
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -101,6 +102,13 @@ bool writeFileName(const QString &path, const QString &fileName);
 inline const QString ChosenModuleKey = QStringLiteral("ChosenModule");
 QString readChosenModule(const QString &path);
 bool writeChosenModule(const QString &path, const QString &module);
+
+// The review window's size ("1000x700"), kept after the keys above when a
+// review window closes; an invalid size when none was kept or the text is
+// not a size.
+inline const QString ReviewWindowSizeKey = QStringLiteral("ReviewWindowSize");
+QSize readReviewWindowSize(const QString &path);
+bool writeReviewWindowSize(const QString &path, const QSize &size);
 
 // The error box text when the file cannot be written at close.
 QString unableToWriteText(const QString &path);

@@ -100,6 +100,7 @@ ChartPage::ChartPage(const ModuleSession &session, QWidget *parent)
     connect(ui->Btn_Print, &QAbstractButton::clicked, this, &ChartPage::printChart);
     connect(ui->Btn_CharPrintSetting, &QAbstractButton::clicked, this, &ChartPage::setUpPrinter);
     connect(ui->Btn_SaveBmpChart, &QAbstractButton::clicked, this, &ChartPage::savePicture);
+    connect(ui->Btn_ChartReview, &QAbstractButton::clicked, this, &ChartPage::reviewRequested);
     // Only the user's choice runs them; start-up calls them itself.
     connect(ui->ComboB_ChartSampling, &QComboBox::activated, this, &ChartPage::applySampling);
     connect(ui->Cb_ChartTimeWindow, &QComboBox::activated, this, &ChartPage::applyWindow);

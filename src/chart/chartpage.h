@@ -94,6 +94,10 @@ public:
     // Something visible changed since the last replot.
     bool replotDue() const;
 
+signals:
+    // "Otwórz zapis...": the user wants to review a recording.
+    void reviewRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

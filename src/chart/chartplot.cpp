@@ -158,6 +158,13 @@ void ChartPlot::clearPoints()
     m_samples.clear();
 }
 
+void ChartPlot::replaceSamples(SampleStore &&samples)
+{
+    m_samples = std::move(samples);
+    for (ChartLine *line : m_lines)
+        line->forgetPicture(); // the new store may share the old one's generation
+}
+
 void ChartPlot::setLineVisible(int line, bool visible)
 {
     m_lines[line]->setVisible(visible);

@@ -34,6 +34,9 @@ public:
     void appendSample(double x, const std::array<double, ChartLineCount> &y);
     // Empties every line and gives its memory back.
     void clearPoints();
+    // Every line's points replaced by those of a store filled elsewhere
+    // (the review reads a file into one on a worker thread).
+    void replaceSamples(SampleStore &&samples);
     // Points per line: every line has one at each sample.
     qsizetype sampleCount() const { return m_samples.size(); }
     const SampleStore &samples() const { return m_samples; }

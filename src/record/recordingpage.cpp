@@ -33,6 +33,8 @@ RecordingPage::RecordingPage(const ModuleSession &session, QWidget *parent)
 
     connect(ui->Checkbox_Acquistion, &QCheckBox::clicked, this, &RecordingPage::switchRecording);
     connect(ui->Button_SaveFilePath, &QPushButton::clicked, this, &RecordingPage::chooseFile);
+    connect(ui->Button_ReviewRecording, &QPushButton::clicked, this,
+            &RecordingPage::reviewRequested);
     connect(&m_module.protocol(), &DeviceProtocol::frameStored, this,
             &RecordingPage::recordingStep);
     connect(&m_session, &RecordingSession::failed, this, &RecordingPage::showFailure);

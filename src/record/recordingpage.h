@@ -47,6 +47,8 @@ signals:
     void statusMessage(const QString &text);
     // A file was chosen: the settings file keeps its name at once.
     void fileNameChosen(const QString &fileName);
+    // "Otwórz zapis...": the user wants to review a recording.
+    void reviewRequested();
 
 private:
     RecordColumns columns() const;
