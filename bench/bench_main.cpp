@@ -20,10 +20,10 @@
 #include "recordline.h"
 #include "recordmessage.h"
 #include "recordqueue.h"
-#include "rundetector.h"
 #include "reviewplot.h"
 #include "reviewstatsreport.h"
 #include "reviewwindow.h"
+#include "rundetector.h"
 #include "simulatedbackend.h"
 #include "valueformat.h"
 

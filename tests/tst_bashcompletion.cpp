@@ -63,8 +63,8 @@ void TestBashCompletion::offersEveryLongOptionOfHelp()
     QVERIFY(expected.contains("--record"));
     expected.sort();
     QCOMPARE(complete({"--"}), expected);
-    QCOMPARE(complete({"--sim"}),
-             (QStringList{"--simulate", "--simulate-modules", "--simulate-write-stall"}));
+    QCOMPARE(complete({"--sim"}), (QStringList{"--simulate", "--simulate-modules",
+                                               "--simulate-pulses", "--simulate-write-stall"}));
 }
 
 void TestBashCompletion::values_data()

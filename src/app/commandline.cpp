@@ -135,6 +135,10 @@ QString CommandLine::parse(const QStringList &arguments)
         return parser.errorText();
     if (!parser.positionalArguments().isEmpty())
         return QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
+    if (const std::optional<QString> misuse = review.misuse(parser))
+        return *misuse;
+    if (review.isSet(parser) && headless.anySet(parser))
+        return QStringLiteral("--review does not go with --list, --record or --publish");
     return dependencyProblem();
 }
 
@@ -196,26 +200,15 @@ std::optional<int> runWithoutWindow(int argc, char *argv[])
                      qUtf8Printable(error));
         return 1;
     }
-    if (parsed) {
-        if (const std::optional<QString> misuse = commandLine.review.misuse(commandLine.parser)) {
-            std::fprintf(stderr, "klv57-pc: %s\n", qUtf8Printable(*misuse));
-            return InvalidCommandLine;
-        }
-        const QCommandLineParser &p = commandLine.parser;
-        if (commandLine.review.isSet(p) && commandLine.headless.anySet(p)) {
-            std::fprintf(stderr, "klv57-pc: --review does not go with --list, --record or "
-                                 "--publish\n");
-            return InvalidCommandLine;
-        }
-        if (commandLine.review.isSet(p) && p.isSet(commandLine.review.stats))
-            return ReviewStatsReport::run(p.value(commandLine.review.review),
-                                          p.value(commandLine.review.from),
-                                          p.value(commandLine.review.to), stdout, stderr);
-        // A picture needs no display: the window's application starts without one.
-        if (commandLine.review.isSet(p) && p.isSet(commandLine.review.exportTo) &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    const QCommandLineParser &p = commandLine.parser;
+    if (commandLine.review.isSet(p) && p.isSet(commandLine.review.stats))
+        return ReviewStatsReport::run(p.value(commandLine.review.review),
+                                      p.value(commandLine.review.from),
+                                      p.value(commandLine.review.to), stdout, stderr);
+    // A picture needs no display: the window's application starts without one.
+    if (commandLine.review.isSet(p) && p.isSet(commandLine.review.exportTo) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!commandLine.headless.anySet(commandLine.parser))
         return std::nullopt;
 
