@@ -207,9 +207,9 @@ void ChartPage::applyWindow()
         return; // the window it has: the points stay
     if (ui->Chart1->sampleCount() > 0) {
         const QMessageBox::StandardButton answer = Dialogs::show(
-            this,
-            {QMessageBox::Question, GetTextOrDefault(Msg::KLV_ChartWindowCaption),
-             GetTextOrDefault(Msg::KLV_ChartWindowQuestion), QMessageBox::Yes | QMessageBox::No});
+            this, {QMessageBox::Question, GetTextOrDefault(Msg::KLV_ChartWindowCaption),
+                   GetTextOrDefault(Msg::KLV_ChartWindowQuestion),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No}); // Enter keeps the points
         if (answer != QMessageBox::Yes) {
             box->setCurrentIndex(m_windowItem);
             return;

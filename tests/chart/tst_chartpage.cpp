@@ -553,6 +553,7 @@ void TestChartPage::windowChangeEmpties()
     QCOMPARE(m_messages[0].text, GetTextOrDefault("KLV_ChartWindowQuestion"));
     QVERIFY(m_messages[0].text.contains("zostaną usunięte"));
     QCOMPARE(m_messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(m_messages[0].defaultButton, QMessageBox::No);
     QCOMPARE(m_page->state().ChartWindow, 300u);
     QCOMPARE(points(), 0);
     QCOMPARE(m_page->state().ChartTime, 0.0);
