@@ -28,15 +28,19 @@
 #include "valueformat.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -620,6 +624,159 @@ void benchChartHourMemory()
         number("%.1f", mib(peak - started)), "MiB");
 }
 
+// The whole program as a user runs it: a fresh process of build/klv57-pc
+// with --simulate on the offscreen platform (so no accessibility bridge), a
+// temporary home and lock directory, and a config.ini of the scene's own
+// beside a copy of the program (a writable program directory keeps it
+// there). After a settling time, its CPU time (utime + stime from
+// /proc/PID/stat) over KLV57_BENCH_SECONDS (60) of wall time, in % of one
+// core; KLV57_BENCH_RUNS (3) runs, the median shown with the others.
+struct ProcessRun {
+    double cpuPercent = -1;
+    double recordsPerSecond = 0;
+};
+
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the program name, which may hold spaces and brackets.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+int envNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+ProcessRun runProgramScene(const QString &scene, const QStringList &options, int seconds)
+{
+    ProcessRun result;
+    QTemporaryDir dir;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../klv57-pc");
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QDir().mkpath(dir.filePath(QStringLiteral("home")));
+    QDir().mkpath(dir.filePath(QStringLiteral("lock")));
+    const QString copy = bin + QStringLiteral("/klv57-pc");
+    const QString records = dir.filePath(QStringLiteral("pomiary.csv"));
+    if (!QFile::copy(program, copy))
+        return result;
+    QFile config(bin + QStringLiteral("/config.ini"));
+    if (!config.open(QIODevice::WriteOnly))
+        return result;
+    config.write("[Options]\r\n");
+    for (QString line : options)
+        config.write(line.replace(QStringLiteral("%records%"), records).toUtf8() + "\r\n");
+    config.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("KLV57_LOCK_DIR"), dir.filePath(QStringLiteral("lock")));
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("0"));
+    env.insert(QStringLiteral("KLV57_BENCH_SCENE"), scene);
+    env.remove(QStringLiteral("DISPLAY"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(copy, {QStringLiteral("--simulate")});
+    if (!child.waitForStarted(10000))
+        return result;
+    QThread::sleep(5); // start-up, connection, the first replots
+    const qint64 pid = child.processId();
+    const double cpuStart = processCpuSeconds(pid);
+    const qint64 recordsStart = QFileInfo(records).size();
+    QElapsedTimer wall;
+    wall.start();
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    const double cpuEnd = processCpuSeconds(pid);
+    const double wallSeconds = double(wall.elapsed()) / 1000.0;
+    const qint64 recordsEnd = QFileInfo(records).size();
+    child.terminate(); // ends within two seconds, config.ini written
+    if (!child.waitForFinished(10000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    if (cpuStart < 0 || cpuEnd < 0)
+        return result;
+    result.cpuPercent = 100.0 * (cpuEnd - cpuStart) / wallSeconds;
+    // Bytes per record of the scene's columns, as the file holds them.
+    QFile written(records);
+    if (written.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = written.readAll().split('\n');
+        if (lines.size() > 2 && lines[1].size() > 0)
+            result.recordsPerSecond =
+                double(recordsEnd - recordsStart) / double(lines[1].size() + 1) / wallSeconds;
+    }
+    return result;
+}
+
+void benchProgramScene(const std::string &name, const QString &scene, const QStringList &options,
+                       const std::string &target)
+{
+    const int seconds = envNumber("KLV57_BENCH_SECONDS", 60);
+    const int runs = envNumber("KLV57_BENCH_RUNS", 3);
+    std::vector<double> cpu;
+    double recordRate = 0;
+    for (int i = 0; i < runs; ++i) {
+        const ProcessRun run = runProgramScene(scene, options, seconds);
+        if (run.cpuPercent < 0) {
+            row(name + ": the program did not run", "-", "");
+            return;
+        }
+        cpu.push_back(run.cpuPercent);
+        recordRate = run.recordsPerSecond;
+    }
+    std::string each;
+    for (double c : cpu)
+        each += (each.empty() ? "" : " ") + number("%.2f", c);
+    std::sort(cpu.begin(), cpu.end());
+    std::string unit = "% of a core, median of " + std::to_string(runs) + " x " +
+                       std::to_string(seconds) + " s (" + each + ")";
+    if (recordRate > 0)
+        unit += ", " + number("%.1f", recordRate) + " records/s";
+    row(name, number("%.2f", cpu[cpu.size() / 2]), unit, target);
+}
+
+void benchProgram()
+{
+    const QStringList chart = {QStringLiteral("ChartSeries1=1"), QStringLiteral("ChartSeries2=1"),
+                               QStringLiteral("ChartSeries3=1"), QStringLiteral("ChartSeries4=1"),
+                               QStringLiteral("ChartSeries5=1"), QStringLiteral("TimeSize=6"),
+                               QStringLiteral("Sampling=0")};
+    benchProgramScene("program, connected and idle (polling 80/s, chart page shown, offscreen: no "
+                      "accessibility bridge)",
+                      QStringLiteral("chart-page"), {}, "< 2");
+    benchProgramScene(
+        "program, busiest (polling 80/s, chart 80/s x 5 lines in 1 h shown, recording every "
+        "frame, big window; offscreen: no accessibility bridge)",
+        QStringLiteral("chart-page,chart-start,big-window"),
+        QStringList{QStringLiteral("Checkbox_DataAcquistion=1"),
+                    QStringLiteral("DataAcquistionSpeed=0"), QStringLiteral("FileName=%records%"),
+                    QStringLiteral("SaveDate=1"), QStringLiteral("SaveTime=1"),
+                    QStringLiteral("SaveDataCnt=1"), QStringLiteral("SaveDataSummary=1"),
+                    QStringLiteral("SaveDataSens1=1"), QStringLiteral("SaveDataSens2=1"),
+                    QStringLiteral("SaveDataSens3=1"), QStringLiteral("SaveDataSens4=1")} +
+            chart,
+        "< 5");
+}
+
 } // namespace
 
 // --publish's work per record on the GUI thread: the JSON message, the
@@ -717,6 +874,12 @@ int main(int argc, char *argv[])
         return chartHourChild(argc, argv);
 
     QApplication app(argc, argv);
+    // The whole program's CPU share only: some minutes, without the rest.
+    if (argc > 1 && std::string(argv[1]) == "--program") {
+        benchProgram();
+        printTable();
+        return 0;
+    }
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     // `klv57-bench review`: the review's rows alone.
     if (argc > 1 && std::string(argv[1]) == "review") {
@@ -745,6 +908,7 @@ int main(int argc, char *argv[])
     benchReviewDay();
     benchStartUp();
     benchChartHourMemory();
+    benchProgram();
     printTable();
     return 0;
 }

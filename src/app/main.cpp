@@ -3,6 +3,7 @@
 // shuts down in reverse order.
 #include "application.h"
 #include "backendfactory.h"
+#include "benchscene.h"
 #include "commandline.h"
 #include "dialogs.h"
 #include "fonts.h"
@@ -101,6 +102,7 @@ int main(int argc, char *argv[])
         // 7. Run; each damaged translation file is told once, in the
         //    chosen language.
         windows.form1.show();
+        applyBenchScene(windows);
         QTimer::singleShot(0, &windows.form1, [&] {
             for (const LanguageFileRefusal &skipped : skippedLanguages)
                 Dialogs::show(&windows.form1, {QMessageBox::Warning, GetTextOrDefault(Msg::IDS_68),

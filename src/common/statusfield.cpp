@@ -3,6 +3,7 @@
 #include "colours.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 
 void setFieldColour(QLineEdit *field, const QColor &colour)
@@ -26,4 +27,10 @@ void setStatusField(QLineEdit *field, bool active, const QString &activeText,
     if (field->text() != text)
         field->setText(text);
     setFieldColour(field, active ? Colours::Active : Colours::Inactive);
+}
+
+void setLabelText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
 }

@@ -3,7 +3,11 @@
 #include <QString>
 
 class QColor;
+class QLabel;
 class QLineEdit;
+
+// Fields shown at every display tick or frame are written only when their
+// text or colour changed: each write is a repaint and an accessibility event.
 
 // A status field shows the active text on the active colour or the inactive
 // text on the inactive colour; text and colour always change together.
@@ -14,3 +18,6 @@ void setStatusField(QLineEdit *field, bool active, const QString &activeText,
 void setFieldColour(QLineEdit *field, const QColor &colour);
 // Back to the normal edit box colour.
 void resetFieldColour(QLineEdit *field);
+
+// Writes a label's text only when it differs.
+void setLabelText(QLabel *label, const QString &text);

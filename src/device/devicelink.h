@@ -77,6 +77,13 @@ public:
     void writeCommandReport(const QByteArray &payload, bool repeatable = false);
     // Reports queued or being written (tests and benchmarks).
     int pendingWrites() const { return m_writer.pending(); }
+    // Any thread but the writer's: `tick` runs on the writer thread every
+    // interval (the protocol's poll); an empty one stops it, returning once
+    // a tick under way has ended (see ReportWriter::setTick).
+    void setPollTick(double intervalSeconds, ReportWriter::Tick tick)
+    {
+        m_writer.setTick(intervalSeconds, std::move(tick));
+    }
 
 signals:
     // Every step of a search for the module, repeats included: each listed
@@ -131,7 +138,7 @@ private:
     ConnectionState m_state;        // GUI thread only
 
     std::atomic<bool> m_connected{false};
-    // What the poll thread needs of CurrentDevice; never held during a write.
+    // What the poll tick needs of CurrentDevice; never held during a write.
     mutable std::mutex m_targetMutex;
     std::shared_ptr<HidWriteChannel> m_target;
     int m_targetLength = 0;

@@ -33,8 +33,7 @@ const Acknowledgement *findAcknowledgement(quint8 code)
 
 } // namespace
 
-DeviceProtocol::DeviceProtocol(DeviceLink *link, QObject *parent)
-    : QObject(parent), m_link(link), m_pollTimer(PollInterval, [this] { pollTick(); })
+DeviceProtocol::DeviceProtocol(DeviceLink *link, QObject *parent) : QObject(parent), m_link(link)
 {
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(AnswerDeadlineMs);
@@ -42,12 +41,12 @@ DeviceProtocol::DeviceProtocol(DeviceLink *link, QObject *parent)
     connect(m_link, &DeviceLink::deviceReport, this, &DeviceProtocol::handleDeviceReport);
     connect(m_link, &DeviceLink::connectionStateChanged, this, &DeviceProtocol::onConnectionState);
     updateGate();
-    m_pollTimer.setEnabled(true);
+    m_link->setPollTick(PollInterval, [this] { pollTick(); });
 }
 
 DeviceProtocol::~DeviceProtocol()
 {
-    m_pollTimer.setEnabled(false);
+    m_link->setPollTick(PollInterval, {}); // a tick under way ends first
 }
 
 void DeviceProtocol::updateGate()

@@ -4,7 +4,6 @@
 #include "deviceinforeport.h"
 #include "livevalues.h"
 #include "othersettings.h"
-#include "periodictimer.h"
 #include "tenssettings.h"
 
 #include <QObject>
@@ -16,7 +15,7 @@
 class DeviceLink;
 
 // The module's command/answer scheme: command writers, the exchange, the
-// poll thread and the dispatch of device reports by their code. The program
+// poll tick and the dispatch of device reports by their code. The program
 // never waits for an answer; each report drives what follows.
 //
 // The exchange is idle, or awaits the answer to a command until a deadline.
@@ -25,9 +24,10 @@ class DeviceLink;
 // next command (the start-up chain 0x00, 0x02, 0x03, the read-back after a
 // write), which waits in turn. With no answer by the deadline the exchange
 // is idle again and commandNotAnswered() says so; a late answer is handled
-// as any other. One poll thread lives as long as the protocol and queues a
-// poll every 12 ms while the exchange is idle, the module connected and
-// polling not held.
+// as any other. As long as the protocol lives, a poll tick on the link's
+// writer thread queues a poll every 12 ms while the exchange is idle, the
+// module connected and polling not held: the writer sleeps until the poll
+// is due or a command is queued.
 class DeviceProtocol : public QObject
 {
     Q_OBJECT
@@ -89,7 +89,7 @@ private:
     void endExchange();
     void onConnectionState(const ConnectionState &state);
     void onDeadline();
-    void pollTick(); // poll thread
+    void pollTick(); // the link's writer thread
     void updateGate();
 
     DeviceLink *m_link;
@@ -100,9 +100,8 @@ private:
     DeviceInfoReport m_deviceInfo;
     LiveValues m_liveValues;
 
-    // The poll thread's view of the exchange. A command closes the gate
+    // The poll tick's view of the exchange. A command closes the gate
     // before it is queued, under this lock, so no poll follows it.
     std::mutex m_gateMutex;
     bool m_pollGate = false;
-    PeriodicTimer m_pollTimer; // last: its thread ends before the rest goes
 };

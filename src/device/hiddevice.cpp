@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,9 +15,10 @@ constexpr int FallbackReportLength = 257;
 
 } // namespace
 
-// The report on its way from the read thread to the GUI thread. It is shared
-// by both, so neither side touches the device once the other may have let
-// it go: the GUI side may release the device from inside the handler.
+// The reports on their way from the read thread to the GUI thread. It is
+// shared by both, so neither side touches the device once the other may
+// have let it go: the GUI side may release the device from inside the
+// handler.
 struct ReportHandoff {
     struct Pending {
         quint64 generation;
@@ -25,9 +27,9 @@ struct ReportHandoff {
     };
     std::mutex mutex;
     std::condition_variable changed;
-    bool stop = false;              // guarded by mutex
-    bool inFlight = false;          // guarded by mutex: posted, not yet handled
-    std::optional<Pending> pending; // guarded by mutex
+    bool stop = false;           // guarded by mutex
+    bool posted = false;         // guarded by mutex: a deliver() is on its way
+    std::deque<Pending> pending; // guarded by mutex, in arrival order
 };
 
 HidDevice::HidDevice(const HidDeviceInfo &info, std::unique_ptr<HidHandle> readHandle,
@@ -87,7 +89,8 @@ void HidDevice::stopReader()
     {
         std::lock_guard lock(m_handoff->mutex);
         m_handoff->stop = true;
-        m_handoff->pending.reset();
+        m_handoff->pending.clear();
+        m_handoff->posted = false;
     }
     m_handoff->changed.notify_all();
     m_reader.join();
@@ -129,16 +132,20 @@ void HidDevice::readLoop()
         const quint8 reportId = numbered ? buffer[0] : 0;
         const QByteArray payload = numbered ? QByteArray(bytes + 1, n - 1) : QByteArray(bytes, n);
 
-        // A blocking queued call would deadlock when the GUI thread stops
-        // this reader while the reader waits for it; so wait here for either.
+        // Waits only while the GUI thread is far behind; never for one
+        // report. The GUI thread stopping this reader ends the wait too.
         std::unique_lock lock(handoff->mutex);
+        handoff->changed.wait(
+            lock, [&] { return handoff->stop || int(handoff->pending.size()) < MaxQueuedReports; });
         if (handoff->stop)
             return;
-        handoff->pending = ReportHandoff::Pending{m_handlerGeneration.load(), reportId, payload};
-        handoff->inFlight = true;
-        QMetaObject::invokeMethod(this, "deliver",
-                                  Qt::QueuedConnection); // the report waits in the handoff
-        handoff->changed.wait(lock, [&] { return !handoff->inFlight || handoff->stop; });
+        handoff->pending.push_back({m_handlerGeneration.load(), reportId, payload});
+        if (!handoff->posted) { // one post for the reports that arrive together
+            handoff->posted = true;
+            // By name, not a lambda: the call then carries no data of ours
+            // across Qt's queue, which the thread sanitizer cannot see into.
+            QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+        }
     }
 }
 
@@ -148,22 +155,18 @@ void HidDevice::deliver()
     std::optional<ReportHandoff::Pending> report;
     {
         std::lock_guard lock(handoff->mutex);
-        report.swap(handoff->pending);
-    }
-    // The reader goes on once the handler has returned, even if it throws.
-    // Nothing below touches this device after the call: the handler may
-    // have released it.
-    struct Done {
-        std::shared_ptr<ReportHandoff> handoff;
-        ~Done()
-        {
-            {
-                std::lock_guard lock(handoff->mutex);
-                handoff->inFlight = false;
-            }
-            handoff->changed.notify_all();
+        if (!handoff->pending.empty()) {
+            report = std::move(handoff->pending.front());
+            handoff->pending.pop_front();
         }
-    } done{handoff};
+        // The next report gets a call of its own, posted before the
+        // handler runs: the handler may release this device, and the
+        // posted call then goes with it.
+        handoff->posted = !handoff->pending.empty();
+        if (handoff->posted)
+            QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+    }
+    handoff->changed.notify_all(); // a reader waiting for room goes on
     if (!report || report->generation != m_handlerGeneration)
         return;
     const std::shared_ptr<ReportHandler> handler = m_handler;

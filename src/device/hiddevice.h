@@ -36,9 +36,11 @@ struct HidWriteChannel {
 // has two handles, so no two threads are ever inside the HID library on
 // one handle: the read handle belongs to the read thread, the write handle
 // to the writer (through its channel). While a report handler is set, the
-// read thread hands every input report to the GUI thread and waits until
-// the handler has returned, so reports are handled one at a time in
-// arrival order.
+// read thread queues every input report for the GUI thread, which handles
+// them one at a time in arrival order. The reader does not wait for the
+// handler: it posts once for reports that arrive together, and waits only
+// when MaxQueuedReports are still unhandled (a GUI thread held up), so a
+// burst is never lost in our queue but in the kernel's, as before.
 class HidDevice : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
         std::function<void(HidDevice *device, quint8 reportId, const QByteArray &payload)>;
 
     static constexpr int ReadSliceMs = 100;
+    // The kernel keeps 64 reports per hidraw reader; we keep as many.
+    static constexpr int MaxQueuedReports = 64;
 
     // Both handles or none: a device that could not be opened twice has no
     // read/write access. `lock`, when given, is held as long as a handle.
@@ -83,7 +87,7 @@ signals:
     void readFailed();
 
 private slots:
-    void deliver(); // GUI thread: hands the waiting report to the handler
+    void deliver(); // GUI thread: hands the oldest waiting report to the handler
 
 private:
     void startReader();

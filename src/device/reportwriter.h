@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -13,7 +14,9 @@
 
 // Every output report goes out through here, on a thread of its own, in the
 // order queued. Callers only queue, so a write that stalls on the USB
-// endpoint delays the writes after it and nothing else.
+// endpoint delays the writes after it and nothing else. A periodic tick
+// (the poll) runs on the same thread: the writer sleeps until the tick is
+// due or a report is queued, so a poll costs one wake-up, not two.
 class ReportWriter
 {
 public:
@@ -35,6 +38,16 @@ public:
     // Any thread: reports queued or being written.
     int pending() const;
 
+    // Any thread but the writer's own: `tick` runs on the writer thread
+    // every interval (rounded to whole milliseconds as PeriodicTimer does:
+    // 0.0125 s sleeps 12 ms), the sleep counted from the end of the tick
+    // before; the first one interval after this call. It may queue
+    // reports, which go out after those already waiting. An empty `tick`
+    // stops it; the call returns once a tick under way has finished, never
+    // waiting for a write.
+    using Tick = std::function<void()>;
+    void setTick(double intervalSeconds, Tick tick);
+
 private:
     struct Job {
         std::shared_ptr<HidWriteChannel> channel;
@@ -43,12 +56,19 @@ private:
     };
 
     void run(); // writer thread
+    // Writer thread, with m_mutex held by `lock`; released during the tick.
+    void runTick(std::unique_lock<std::mutex> &lock);
 
     FailureHandler m_onFailure;
-    mutable std::mutex m_mutex; // guards the three below; never held during a write
+    mutable std::mutex m_mutex; // guards the members below; never held during a write or tick
     std::condition_variable m_wake;
+    std::condition_variable m_tickDone;
     std::deque<Job> m_jobs;
     bool m_stop = false;
     int m_writing = 0;
+    std::shared_ptr<const Tick> m_tick;
+    std::chrono::milliseconds m_tickSleep{0};
+    std::chrono::steady_clock::time_point m_nextTick;
+    bool m_ticking = false;
     std::thread m_thread;
 };

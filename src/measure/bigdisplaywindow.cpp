@@ -2,6 +2,8 @@
 
 #include "ui_bigdisplaywindow.h"
 
+#include "statusfield.h"
+
 namespace
 {
 const QSize ClientSize(1159, 291);
@@ -26,10 +28,11 @@ void BigDisplayWindow::showLive(const LiveDisplay &display)
 {
     if (!display.connected) // the last values stay when the module goes away
         return;
+    // Only what changed is written: a field whose text stays is not repainted.
     if (display.sumText)
-        ui->LED_display->setText(*display.sumText);
-    ui->DispMax->setText(display.maxText);
-    ui->DispMin->setText(display.minText);
+        setLabelText(ui->LED_display, *display.sumText);
+    setLabelText(ui->DispMax, display.maxText);
+    setLabelText(ui->DispMin, display.minText);
 }
 
 QString BigDisplayWindow::valueText() const

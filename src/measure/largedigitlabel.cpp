@@ -18,12 +18,18 @@ void LargeDigitLabel::changeEvent(QEvent *event)
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
     case QEvent::EnabledChange:
-        m_glyphs.clear();
+        forgetGlyphs();
         break;
     default:
         break;
     }
     QLabel::changeEvent(event);
+}
+
+void LargeDigitLabel::forgetGlyphs()
+{
+    m_glyphs.clear();
+    m_layout.reset();
 }
 
 namespace
@@ -66,15 +72,10 @@ qreal LargeDigitLabel::textWidth(const QString &text, int pixelSize)
     return width;
 }
 
-int LargeDigitLabel::shownPixelSize()
+int LargeDigitLabel::fittingPixelSize(const QString &shown)
 {
-    if (devicePixelRatioF() != m_ratio) { // moved to a screen of another scale
-        m_glyphs.clear();
-        m_ratio = devicePixelRatioF();
-    }
     const int full = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
     const qreal space = room();
-    const QString shown = text();
     int size = full;
     qreal width = textWidth(shown, size);
     // Proportional first, then a pixel at a time: advances do not scale exactly.
@@ -85,9 +86,50 @@ int LargeDigitLabel::shownPixelSize()
     return size;
 }
 
+const LargeDigitLabel::Layout &LargeDigitLabel::layout()
+{
+    if (devicePixelRatioF() != m_ratio) { // moved to a screen of another scale
+        forgetGlyphs();
+        m_ratio = devicePixelRatioF();
+    }
+    const QString shown = text();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (m_layout && m_layout->text == shown && m_layout->contents == contentsRect() &&
+        m_layout->alignment == align && m_layout->margin == margin())
+        return *m_layout;
+
+    Layout l;
+    l.text = shown;
+    l.contents = contentsRect();
+    l.alignment = align;
+    l.margin = margin();
+    l.pixelSize = fittingPixelSize(shown);
+    l.width = textWidth(shown, l.pixelSize);
+    const QRectF area = QRectF(l.contents).adjusted(margin(), margin(), -margin(), -margin());
+    qreal x = area.left();
+    if (align & Qt::AlignRight)
+        x = area.right() + 1 - l.width;
+    else if (align & Qt::AlignHCenter)
+        x = area.left() + (area.width() - l.width) / 2;
+    const qreal height = QFontMetricsF(withPixelSize(font(), l.pixelSize)).height();
+    qreal y = area.top();
+    if (align & Qt::AlignBottom)
+        y = area.bottom() + 1 - height;
+    else if (align & Qt::AlignVCenter)
+        y = area.top() + (area.height() - height) / 2;
+    l.origin = QPointF(x, y);
+    m_layout = std::move(l);
+    return *m_layout;
+}
+
+int LargeDigitLabel::shownPixelSize()
+{
+    return layout().pixelSize;
+}
+
 qreal LargeDigitLabel::shownTextWidth()
 {
-    return textWidth(text(), shownPixelSize());
+    return layout().width;
 }
 
 qreal LargeDigitLabel::room() const
@@ -100,30 +142,16 @@ void LargeDigitLabel::paintEvent(QPaintEvent *)
     // The style sheet's background is painted before this, as for any widget.
     QPainter painter(this);
     drawFrame(&painter);
-    const QString shown = text();
-    if (shown.isEmpty())
+    if (text().isEmpty())
         return;
 
-    const int pixelSize = shownPixelSize();
-    const qreal width = textWidth(shown, pixelSize);
-    const QRectF area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
-    qreal x = area.left();
-    if (align & Qt::AlignRight)
-        x = area.right() + 1 - width;
-    else if (align & Qt::AlignHCenter)
-        x = area.left() + (area.width() - width) / 2;
-    const qreal height = QFontMetricsF(withPixelSize(font(), pixelSize)).height();
-    qreal y = area.top();
-    if (align & Qt::AlignBottom)
-        y = area.bottom() + 1 - height;
-    else if (align & Qt::AlignVCenter)
-        y = area.top() + (area.height() - height) / 2;
-
+    const Layout &l = layout();
     painter.setClipRect(contentsRect());
-    for (QChar c : shown) {
-        const Glyph &g = glyph(c, pixelSize);
-        painter.drawPixmap(QPointF(std::round(x) - g.overhang, std::round(y)), g.picture);
+    qreal x = l.origin.x();
+    const qreal y = std::round(l.origin.y());
+    for (QChar c : l.text) {
+        const Glyph &g = glyph(c, l.pixelSize);
+        painter.drawPixmap(QPointF(std::round(x) - g.overhang, y), g.picture);
         x += g.advance;
     }
 }

@@ -58,22 +58,23 @@ DisplayChoice MeasurementsPage::chosenValue() const
 
 void MeasurementsPage::showLive(const LiveDisplay &d)
 {
+    // Only what changed is written: a field whose text stays is not repainted.
     if (d.sumText)
-        ui->DisplaySum->setText(*d.sumText);
-    ui->DisplayMax->setText(d.maxText);
-    ui->DisplayMin->setText(d.minText);
+        setLabelText(ui->DisplaySum, *d.sumText);
+    setLabelText(ui->DisplayMax, d.maxText);
+    setLabelText(ui->DisplayMin, d.minText);
 
     for (int k = 0; k < 4; ++k) {
-        m_inputLabels[k]->setText(d.inputTexts[k]);
-        if (d.inputEnabled[k])
+        setLabelText(m_inputLabels[k], d.inputTexts[k]);
+        if (d.inputEnabled[k]) // no change, no repaint: Qt checks
             m_inputLabels[k]->setEnabled(*d.inputEnabled[k]);
-        if (d.inputBars[k])
+        if (d.inputBars[k] && m_inputBars[k]->value() != *d.inputBars[k])
             m_inputBars[k]->setValue(*d.inputBars[k]);
     }
 
     if (d.analogText)
-        ui->Lab_VoutVal->setText(*d.analogText);
-    if (d.analogBar)
+        setLabelText(ui->Lab_VoutVal, *d.analogText);
+    if (d.analogBar && ui->PBVout->value() != *d.analogBar)
         ui->PBVout->setValue(*d.analogBar);
 
     if (d.ioStates) {
