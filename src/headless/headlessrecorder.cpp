@@ -6,13 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace
-{
-
-// The file's open problem, before any frame: a wrong directory is told at
-// once, not at the first record, which may be a minute away. A file that was
-// not there is not left behind, as the page leaves none before a record.
-QString appendProblem(const QString &path)
+// Before any frame: a wrong directory is told at once, not at the first
+// record, which may be a minute away; the page leaves no file before a record.
+QString HeadlessRecorder::appendProblem(const QString &path)
 {
     const bool existed = QFileInfo::exists(path);
     QFile file(path);
@@ -23,8 +19,6 @@ QString appendProblem(const QString &path)
         file.remove();
     return {};
 }
-
-} // namespace
 
 HeadlessRecorder::HeadlessRecorder(HidBackend &backend, const RecordingChoices &choices,
                                    const QString &device, QObject *parent)

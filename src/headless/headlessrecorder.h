@@ -38,6 +38,9 @@ public:
     QString connectionText() const;
     // "the module at <node> is in use by PID <n> (<program>)".
     static QString inUseText(const HidOpenProblem &problem);
+    // Why `path` does not open for appending, told before any frame; empty
+    // when it does. A file that was not there is not left behind.
+    static QString appendProblem(const QString &path);
     // Records in the file (up to its failure).
     qint64 recordsWritten() const
     {

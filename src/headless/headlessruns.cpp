@@ -11,20 +11,6 @@
 namespace
 {
 
-// As headlessrecorder's: a file that does not open is told at once, and
-// one that was not there is not left behind.
-QString appendProblem(const QString &path)
-{
-    const bool existed = QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    file.close();
-    if (!existed)
-        file.remove();
-    return {};
-}
-
 QString channelName(int channel)
 {
     return channel == 0 ? QStringLiteral("sum") : QStringLiteral("sensor%1").arg(channel);
@@ -143,9 +129,9 @@ bool HeadlessRuns::start()
             ? RunWriter::fileNameFor(output.path, 0, QDateTime::currentDateTime()) +
                   QStringLiteral(".probe")
             : output.path;
-    m_error = appendProblem(probe);
+    m_error = HeadlessRecorder::appendProblem(probe);
     if (m_error.isEmpty() && !m_options.resultsPath.isEmpty())
-        m_error = appendProblem(m_options.resultsPath);
+        m_error = HeadlessRecorder::appendProblem(m_options.resultsPath);
     if (!m_error.isEmpty())
         return false;
     if (!m_session.switchOn()) {

@@ -6,6 +6,7 @@
 #include "reviewtime.h"
 #include "reviewwindow.h"
 #include "samplestore.h"
+#include "storesink.h"
 
 #include <QApplication>
 
@@ -14,19 +15,6 @@ namespace ReviewCommand
 
 namespace
 {
-
-class StoreSink : public ReviewSink
-{
-public:
-    explicit StoreSink(SampleStore &store) : m_store(store) {}
-    void append(double x, const std::array<double, ReviewLine::LineCount> &values) override
-    {
-        m_store.append(x, values);
-    }
-
-private:
-    SampleStore &m_store;
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "reviewplot.h"
 #include "reviewtime.h"
 #include "samplestore.h"
+#include "storesink.h"
 #include "translationstore.h"
 #include "ui_reviewwindow.h"
 
@@ -26,20 +27,6 @@
 
 namespace
 {
-
-// Fills a store on the worker thread.
-class StoreSink : public ReviewSink
-{
-public:
-    explicit StoreSink(SampleStore &store) : m_store(store) {}
-    void append(double x, const std::array<double, ReviewLine::LineCount> &values) override
-    {
-        m_store.append(x, values);
-    }
-
-private:
-    SampleStore &m_store;
-};
 
 template <typename Pending> class PendingSink : public ReviewSink
 {
