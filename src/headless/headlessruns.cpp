@@ -4,9 +4,6 @@
 #include "valueformat.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace
 {
