@@ -182,12 +182,16 @@ void TestRunsHeadless::runsAndResults()
         const QStringList fields = results[i].split(';');
         QCOMPARE(fields.size(), 15); // 14 fields, each followed by ";"
         QCOMPARE(fields[0].toInt(), i);
-        // The last run may have been cut by the end of the duration.
+        // The last run may have been cut by the end of the duration: in the
+        // run itself ("stopped"), or in its post-trigger window.
         if (fields[10] == "stopped")
             continue;
         QCOMPARE(fields[9], QStringLiteral("Pass")); // 603.75 within 500..700
         QCOMPARE(blocks[i - 1], fields[11].toInt() + fields[12].toInt() + fields[13].toInt());
-        QCOMPARE(fields[13].toInt(), 10);
+        if (i < runs)
+            QCOMPARE(fields[13].toInt(), 10);
+        else
+            QVERIFY(fields[13].toInt() <= 10);
     }
     QVERIFY2(m_errors.contains("last Pass (peak 603."), qPrintable(m_errors));
 
