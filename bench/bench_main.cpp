@@ -24,6 +24,7 @@
 #include "reviewstatsreport.h"
 #include "reviewwindow.h"
 #include "rundetector.h"
+#include "sessioninternals.h"
 #include "simulatedbackend.h"
 #include "valueformat.h"
 
@@ -148,7 +149,7 @@ bool startedWithPollsHeld(ModuleSession &session)
     while (!(session.isConnected() && session.isIdle() && session.reportedIoSettings()) &&
            waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    session.protocol().holdPolling(true);
+    session.holdPolling(true);
     return session.isConnected();
 }
 
@@ -160,7 +161,7 @@ void benchDisplayTick()
 {
     std::unique_ptr<SimulatedBackend> backend = SimulatedBackend::withModule();
     std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
-    DeviceProtocol &protocol = session->protocol();
+    DeviceProtocol &protocol = SessionInternals::protocol(*session);
     if (!startedWithPollsHeld(*session)) {
         row("display tick: the simulated module did not connect", "-", "");
         return;
@@ -268,7 +269,7 @@ void benchChart()
 {
     std::unique_ptr<SimulatedBackend> backend = SimulatedBackend::withModule();
     std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
-    DeviceProtocol &protocol = session->protocol();
+    DeviceProtocol &protocol = SessionInternals::protocol(*session);
     if (!startedWithPollsHeld(*session)) {
         row("chart: the simulated module did not connect", "-", "");
         return;
@@ -571,7 +572,7 @@ int chartHourChild(int argc, char *argv[])
     registerWindowsFonts();
     std::unique_ptr<SimulatedBackend> backend = SimulatedBackend::withModule();
     std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
-    DeviceProtocol &protocol = session->protocol();
+    DeviceProtocol &protocol = SessionInternals::protocol(*session);
     QTemporaryDir dir;
     ProgramWindows windows(*session, dir.filePath(QStringLiteral("config.ini")));
     windows.form1.show();

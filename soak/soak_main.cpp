@@ -244,7 +244,7 @@ bool Soak::setUp()
         fail(QStringLiteral("recording not switched on by config.ini"));
     m_sessionFrames.push_back(0);
     // After the recording page's own connection: a frame counted here has had its record.
-    connect(&m_session->protocol(), &DeviceProtocol::frameStored, this, &Soak::onFrame);
+    connect(m_session.get(), &ModuleSession::frame, this, &Soak::onFrame);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // it, with what its presenter showed recorded for the tests.
 #include "modulesession.h"
 #include "protocolcodes.h"
+#include "sessioninternals.h"
 #include "sessionpresenter.h"
 #include "simulatedbackend.h"
 #include "simulatedmodule.h"
@@ -35,8 +36,8 @@ struct SimRig {
     void start()
     {
         session = makeModuleSession(backend);
-        link = &session->link();
-        protocol = &session->protocol();
+        link = &SessionInternals::link(*session);
+        protocol = &SessionInternals::protocol(*session);
         presenter = std::make_unique<SessionPresenter>(*session);
         QObject::connect(presenter.get(), &SessionPresenter::connectionShown,
                          [this](const QString &text, bool active) {

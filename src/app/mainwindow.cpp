@@ -143,7 +143,11 @@ void MainWindow::createPages()
     m_ioSettingsPage = new IoSettingsPage(m_session);
     hostPage(ui->TabSheet7, m_ioSettingsPage);
     // Beside the tabs, so that both pages keep their layout.
-    m_settingsFileBar = new SettingsFileBar(m_session, *m_sensorSettingsPage, *m_ioSettingsPage);
+    m_settingsFileBar = new SettingsFileBar(m_session);
+    connect(m_settingsFileBar, &SettingsFileBar::loaded, this, [this](const ModuleSettings &read) {
+        m_sensorSettingsPage->showLoaded(read.sensors);
+        m_ioSettingsPage->showLoaded(read.io);
+    });
     ui->PageControl2->setCornerWidget(m_settingsFileBar, Qt::TopRightCorner);
     connect(m_settingsFileBar, &SettingsFileBar::statusMessage, ui->Label_Status, &QLabel::setText);
     m_chartPage = new ChartPage(m_session);
@@ -237,7 +241,7 @@ void MainWindow::startUp()
 {
     // A module named on the command line goes before the one remembered.
     const QString remembered = readChosenModule(m_settingsFilePath);
-    if (!remembered.isEmpty() && m_session.link().choice().wanted.isEmpty())
+    if (!remembered.isEmpty() && m_session.choice().wanted.isEmpty())
         m_session.chooseModule({remembered, false});
     showModuleInTitle(QString());
     m_presenter.present();
@@ -341,6 +345,7 @@ void MainWindow::applyChosenLanguage()
     m_qtTranslations.setLanguage(ActiveLanguage()); // without its file Qt's dialogs stay English
     m_chartPage->applyLanguage(); // the legend is drawn by the chart, out of the store's reach
     m_sensorSettingsPage->applyLanguage(); // the switch put layout captions over its run-time texts
+    m_recordingPage->applyLanguage();
     applyLanguageToWindows();
     m_presenter.present(); // the connection field is worded at run time
     m_testRunPage->retranslate();
@@ -387,7 +392,7 @@ void MainWindow::showModuleInTitle(const QString &module)
 void MainWindow::chooseModule(int index)
 {
     const QString wanted =
-        wantedFor(m_session.link().modules(), ui->ModuleChooser->itemData(index).toString());
+        wantedFor(m_session.modules(), ui->ModuleChooser->itemData(index).toString());
     if (wanted.isEmpty())
         return;
     m_session.chooseModule({wanted, true});

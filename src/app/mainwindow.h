@@ -45,7 +45,6 @@ public:
                     BigDisplayWindow *bigDisplay, SensorCalibrationWindow *sensorCalibration);
 
     // The page the sensor calibration window writes through.
-    SensorSettingsPage &sensorSettingsPage() { return *m_sensorSettingsPage; }
 
     QString settingsFilePath() const { return m_settingsFilePath; }
 

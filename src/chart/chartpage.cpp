@@ -248,8 +248,8 @@ void ChartPage::sampleTick()
 {
     ChartPlot *chart = ui->Chart1;
     const ChartTick tick =
-        m_sampler.tick(ChartSampler::lineValues(m_session.protocol().liveValues()),
-                       m_session.isConnected(), chart->lineVisibility(), m_sampleTimer.interval());
+        m_sampler.tick(ChartSampler::lineValues(m_session.liveValues()), m_session.isConnected(),
+                       chart->lineVisibility(), m_sampleTimer.interval());
     switch (tick.outcome) {
     case ChartTick::Outcome::Idle:
         return;

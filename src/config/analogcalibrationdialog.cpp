@@ -34,10 +34,9 @@ AnalogCalibrationDialog::AnalogCalibrationDialog(ModuleSession &session, QWidget
             &AnalogCalibrationDialog::storeCurrent);
     connect(ui->Btn_readFactors, &QPushButton::clicked, this,
             &AnalogCalibrationDialog::readFactors);
-    connect(&m_session.protocol(), &DeviceProtocol::ioSettingsReceived, this,
-            [this](const OtherSettings &settings) {
-                showFactors(settings.calibrationFactorVoltage, settings.calibrationFactorCurrent);
-            });
+    connect(&m_session, &ModuleSession::ioSettings, this, [this](const OtherSettings &settings) {
+        showFactors(settings.calibrationFactorVoltage, settings.calibrationFactorCurrent);
+    });
 }
 
 AnalogCalibrationDialog::~AnalogCalibrationDialog() = default;

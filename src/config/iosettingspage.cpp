@@ -13,8 +13,6 @@
 #include "statusfield.h"
 #include "valueformat.h"
 
-#include <utility>
-
 namespace
 {
 
@@ -26,13 +24,11 @@ constexpr int ModeCount = SettingRules::AnalogModes;
 struct ModeLabels {
     const char *minId;
     const char *maxId;
-    const char *unitSuffix;
-    float fullScale;
 };
 const ModeLabels Modes[ModeCount] = {
-    {Msg::IDS_88, Msg::IDS_89, " V", 10.0f},
-    {Msg::IDS_91, Msg::IDS_92, " mA", 20.0f},
-    {Msg::IDS_94, Msg::IDS_92, " mA", 20.0f},
+    {Msg::IDS_88, Msg::IDS_89},
+    {Msg::IDS_91, Msg::IDS_92},
+    {Msg::IDS_94, Msg::IDS_92},
 };
 
 // A value that names no item leaves the box without a selection, which
@@ -68,18 +64,16 @@ IoSettingsPage::IoSettingsPage(ModuleSession &session, QWidget *parent)
     connect(ui->Out2_source, &QComboBox::activated, this, &IoSettingsPage::refreshOutput2);
     connect(ui->Out2_condition, &QComboBox::activated, this, &IoSettingsPage::refreshOutput2);
 
-    const DeviceProtocol &protocol = m_session.protocol();
-    connect(&protocol, &DeviceProtocol::ioSettingsReceived, this, &IoSettingsPage::applyReport);
-    connect(&protocol, &DeviceProtocol::acknowledged, this, [this](quint8 code) {
-        if (code == Code::WriteIoSettings)
-            m_saveSent = false;
-    });
-    connect(&protocol, &DeviceProtocol::commandNotAnswered, this, [this](quint8 code) {
-        if (code != Code::WriteIoSettings || !std::exchange(m_saveSent, false))
-            return;
-        Dialogs::show(this, {QMessageBox::Warning, QStringLiteral("Warning"),
-                             GetTextOrDefault(Msg::KLV_SettingsNotAcknowledged), QMessageBox::Ok});
-    });
+    connect(&m_session, &ModuleSession::ioSettings, this, &IoSettingsPage::applyReport);
+    connect(&m_session, &ModuleSession::writeFinished, this,
+            [this](quint8 code, WriteOutcome outcome, const QObject *requester) {
+                if (code != Code::WriteIoSettings || outcome != WriteOutcome::NotAnswered ||
+                    requester != this)
+                    return;
+                Dialogs::show(this, {QMessageBox::Warning, QStringLiteral("Warning"),
+                                     GetTextOrDefault(Msg::KLV_SettingsNotAcknowledged),
+                                     QMessageBox::Ok});
+            });
     connect(&m_session, &ModuleSession::reportedSettingsChanged, this, &IoSettingsPage::enableSave);
     enableSave();
 }
@@ -193,8 +187,7 @@ void IoSettingsPage::saveIoSettings()
                              GetTextOrDefault(Msg::IDS_67), QMessageBox::Ok});
         return;
     }
-    m_saveSent = true;
-    m_session.sendLongCommand(settings->encodeCommand());
+    m_session.writeSettings(*settings, this);
 }
 
 void IoSettingsPage::readIoSettings()
@@ -231,7 +224,7 @@ int IoSettingsPage::analogMode() const
 
 void IoSettingsPage::setAnalogMode(int mode)
 {
-    const bool voltageOutput = m_session.protocol().AnalogOutVariant() == 0;
+    const bool voltageOutput = m_session.identity().AnalogOutVariant == 0;
     ui->RB_amode010V->setEnabled(voltageOutput);
     ui->RB_amode020mA->setEnabled(!voltageOutput);
     ui->RB_amode420mA->setEnabled(!voltageOutput);
@@ -249,7 +242,7 @@ void IoSettingsPage::applyAnalogMode()
     const ModeLabels &labels = Modes[m_analogMode];
     ui->Label_VoutMin->setText(GetTextOrDefault(QString::fromLatin1(labels.minId)));
     ui->Label_VoutMax->setText(GetTextOrDefault(QString::fromLatin1(labels.maxId)));
-    m_session.setAnalogOutput(QString::fromLatin1(labels.unitSuffix), labels.fullScale);
+    m_session.showAnalogMode(m_analogMode);
 }
 
 void IoSettingsPage::refreshOutput(const OutputControls &out)

@@ -86,5 +86,4 @@ private:
     ModuleSession &m_session;
     OutputControls m_outputs[2];
     int m_analogMode = 0;
-    bool m_saveSent = false; // Save's write, not yet acknowledged
 };

@@ -4,7 +4,7 @@
 
 bool ReportedSettings::identified() const
 {
-    return m_session.identified();
+    return m_session.isIdentified();
 }
 
 const DeviceInfoReport &ReportedSettings::info() const

@@ -1,5 +1,9 @@
 #include "sensorcalibration.h"
 
+#include "settingfieldcheck.h"
+#include "settingrules.h"
+#include "valueformat.h"
+
 #include "settingrules.h"
 
 #include <cmath>
@@ -24,4 +28,22 @@ RatedOutputProposal proposeRatedOutput(int input, int activeInputsIndex, float r
              .ok)
         return {Problem::OutOfRange, value};
     return {Problem::None, value};
+}
+
+std::optional<TensSettings> withRatedOutput(const TensSettings &reported, int input,
+                                            float ratedOutput)
+{
+    if (input < 1 || input > 4)
+        return std::nullopt;
+    using namespace SettingRules;
+    const FloatFieldCheck check =
+        checkFloatText(formatFixed(ratedOutput, RatedOutputDecimals), RatedOutputDecimals,
+                       MinRatedOutput, MaxRatedOutput);
+    if (!check.ok)
+        return std::nullopt;
+    // Only this field changes: the others go out exactly as reported,
+    // whatever the chosen decimal places would round them to.
+    TensSettings written = reported.asWritten();
+    written.sensors[input - 1].ratedOutputMvPerV = check.value;
+    return written;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "tenssettings.h"
+
+#include <optional>
+
 // Calibration of one sensor with a known load, without widgets. The module's
 // reading is proportional to the bridge signal divided by the rated output
 // set, so the rated output that makes the reading equal the known load is
@@ -20,3 +24,9 @@ struct RatedOutputProposal {
 // `input` 1..4; `activeInputsIndex` 0..3 as the module reported it.
 RatedOutputProposal proposeRatedOutput(int input, int activeInputsIndex, float ratedOutputNow,
                                        float reading, float knownLoad);
+
+// What a calibration writes: the module's `reported` settings as they are,
+// with the rated output of `input` (1..4) rounded as its field shows it.
+// None when the field's check would refuse it.
+std::optional<TensSettings> withRatedOutput(const TensSettings &reported, int input,
+                                            float ratedOutput);

@@ -9,7 +9,6 @@
 #include "modulesession.h"
 #include "protocolcodes.h"
 #include "sensorcalibration.h"
-#include "sensorsettingspage.h"
 #include "settingfield.h"
 #include "settingrules.h"
 #include "valueformat.h"
@@ -47,10 +46,9 @@ const QString NoValue = QStringLiteral("---");
 
 } // namespace
 
-SensorCalibrationWindow::SensorCalibrationWindow(const ModuleSession &session,
-                                                 SensorSettingsPage &page, QWidget *parent)
+SensorCalibrationWindow::SensorCalibrationWindow(ModuleSession &session, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::SensorCalibrationWindow>()), m_session(session),
-      m_reported(session), m_page(page)
+      m_reported(session)
 {
     ui->setupUi(this);
     QFont tahoma(QStringLiteral("Tahoma"));
@@ -68,18 +66,10 @@ SensorCalibrationWindow::SensorCalibrationWindow(const ModuleSession &session,
     });
     connect(ui->Edit_KnownLoad, &QLineEdit::textChanged, this,
             &SensorCalibrationWindow::refreshProposal);
-    const DeviceProtocol &protocol = session.protocol();
-    connect(&protocol, &DeviceProtocol::sensorSettingsReceived, this,
+    connect(&session, &ModuleSession::sensorSettings, this,
             &SensorCalibrationWindow::refreshProposal);
-    connect(&protocol, &DeviceProtocol::sensorSettingsWritten, this,
-            &SensorCalibrationWindow::onWriteAcknowledged);
-    connect(&protocol, &DeviceProtocol::commandNotAnswered, this,
-            &SensorCalibrationWindow::onNotAnswered);
-    connect(&session.link(), &DeviceLink::connectionStateChanged, this,
-            [this](const ConnectionState &state) {
-                if (!state.isConnected())
-                    onConnectionLost();
-            });
+    connect(&session, &ModuleSession::writeFinished, this,
+            &SensorCalibrationWindow::onWriteFinished);
 }
 
 SensorCalibrationWindow::~SensorCalibrationWindow() = default;
@@ -137,7 +127,7 @@ RatedOutputProposal SensorCalibrationWindow::proposalFor(const TensSettings &rep
 {
     return proposeRatedOutput(input(), reported.activeInputsIndex,
                               reported.sensors[input() - 1].ratedOutputMvPerV,
-                              m_session.protocol().liveValues().input(input()), knownLoad);
+                              m_session.liveValues().input(input()), knownLoad);
 }
 
 void SensorCalibrationWindow::refuse(const QString &text)
@@ -152,7 +142,7 @@ void SensorCalibrationWindow::zeroSensor()
         refuse(text(Msg::KLV_CalibNotConnected));
         return;
     }
-    m_page.zeroInput(input());
+    m_session.sendCommand(quint8(Code::ZeroInput1 + input() - 1));
     ui->Label_CalibStatus->setText(text(Msg::KLV_CalibSensorZeroed).arg(input()));
 }
 
@@ -184,34 +174,29 @@ void SensorCalibrationWindow::writeRatedOutput()
     if (Dialogs::show(this, {QMessageBox::Question, windowTitle(), question,
                              QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
         return;
-    if (!m_page.writeRatedOutput(*reported, k, proposal.ratedOutput)) {
+    const std::optional<TensSettings> written = withRatedOutput(*reported, k, proposal.ratedOutput);
+    if (!written) {
         refuse(problemText(Problem::OutOfRange));
         return;
     }
-    m_writePending = true;
+    m_session.writeSettings(*written, this);
     ui->Label_CalibStatus->setText(text(Msg::KLV_CalibSent));
 }
 
-void SensorCalibrationWindow::endPendingWrite(const QString &status)
+void SensorCalibrationWindow::onWriteFinished(quint8 code, WriteOutcome outcome,
+                                              const QObject *requester)
 {
-    if (!m_writePending)
+    if (code != Code::WriteSensorSettings || requester != this)
         return;
-    m_writePending = false;
-    ui->Label_CalibStatus->setText(status);
-}
-
-void SensorCalibrationWindow::onWriteAcknowledged()
-{
-    endPendingWrite(text(Msg::KLV_CalibStored));
-}
-
-void SensorCalibrationWindow::onConnectionLost()
-{
-    endPendingWrite(text(Msg::KLV_CalibModuleGone));
-}
-
-void SensorCalibrationWindow::onNotAnswered(quint8 code)
-{
-    if (code == Code::WriteSensorSettings)
-        endPendingWrite(GetTextOrDefault(Msg::KLV_RatedOutputNotAcknowledged));
+    switch (outcome) {
+    case WriteOutcome::Acknowledged:
+        ui->Label_CalibStatus->setText(text(Msg::KLV_CalibStored));
+        break;
+    case WriteOutcome::NotAnswered:
+        ui->Label_CalibStatus->setText(GetTextOrDefault(Msg::KLV_RatedOutputNotAcknowledged));
+        break;
+    case WriteOutcome::ConnectionLost:
+        ui->Label_CalibStatus->setText(text(Msg::KLV_CalibModuleGone));
+        break;
+    }
 }

@@ -3,6 +3,7 @@
 #include "reportedsettings.h"
 #include "sensorcalibration.h"
 #include "tenssettings.h"
+#include "writeoutcome.h"
 
 #include <QDialog>
 
@@ -13,21 +14,19 @@ namespace Ui
 class SensorCalibrationWindow;
 }
 class ModuleSession;
-class SensorSettingsPage;
 struct LiveDisplay;
 
 // The sensor calibration window (FormCalib), opened by Btn_TensCalibrate:
 // choose a sensor, zero it unloaded, load it with a known load, and write
 // the rated output that makes the reading equal the load. The write goes
-// through the sensor page, as Save sends it. Modal, never blocking; its
+// through the session, as the sensor page's Save sends it. Modal, never blocking; its
 // captions are the store's FormCalib rows, applied by the language switch,
 // and its messages are looked up when shown. GUI thread only.
 class SensorCalibrationWindow : public QDialog
 {
     Q_OBJECT
 public:
-    SensorCalibrationWindow(const ModuleSession &session, SensorSettingsPage &page,
-                            QWidget *parent = nullptr);
+    explicit SensorCalibrationWindow(ModuleSession &session, QWidget *parent = nullptr);
     ~SensorCalibrationWindow() override;
 
     void showOrRaise();
@@ -47,14 +46,9 @@ private:
     // For the chosen sensor and the latest frame.
     RatedOutputProposal proposalFor(const TensSettings &reported, float knownLoad) const;
     void refuse(const QString &text);
-    void endPendingWrite(const QString &status);
-    void onWriteAcknowledged();
-    void onConnectionLost();
-    void onNotAnswered(quint8 code);
+    void onWriteFinished(quint8 code, WriteOutcome outcome, const QObject *requester);
 
     std::unique_ptr<Ui::SensorCalibrationWindow> ui;
-    const ModuleSession &m_session;
+    ModuleSession &m_session;
     const ReportedSettings m_reported;
-    SensorSettingsPage &m_page;
-    bool m_writePending = false; // sent, not yet acknowledged
 };

@@ -14,8 +14,6 @@
 
 #include <QMouseEvent>
 
-#include <utility>
-
 namespace
 {
 
@@ -70,13 +68,8 @@ SensorSettingsPage::SensorSettingsPage(ModuleSession &session, QWidget *parent)
             [this] { m_session.setDecimalPlaces(decimalPlaces()); });
     m_session.setDecimalPlaces(decimalPlaces());
 
-    const DeviceProtocol &protocol = m_session.protocol();
-    connect(&protocol, &DeviceProtocol::sensorSettingsReceived, this,
-            &SensorSettingsPage::applyReport);
-    connect(&protocol, &DeviceProtocol::sensorSettingsWritten, this,
-            &SensorSettingsPage::onWriteAcknowledged);
-    connect(&protocol, &DeviceProtocol::commandNotAnswered, this,
-            &SensorSettingsPage::onNotAnswered);
+    connect(&m_session, &ModuleSession::sensorSettings, this, &SensorSettingsPage::applyReport);
+    connect(&m_session, &ModuleSession::writeFinished, this, &SensorSettingsPage::onWriteFinished);
     connect(&m_session, &ModuleSession::reportedSettingsChanged, this,
             &SensorSettingsPage::enableSave);
     enableSave();
@@ -119,7 +112,6 @@ void SensorSettingsPage::applyReport(const TensSettings &settings)
 
 void SensorSettingsPage::onWriteAcknowledged()
 {
-    m_saveSent = false;
     refreshFrequency();
     refreshSumFormula();
 }
@@ -158,25 +150,6 @@ void SensorSettingsPage::showLoaded(const TensSettings &settings)
     collect(); // paints every field in the colour of its check
 }
 
-bool SensorSettingsPage::writeRatedOutput(const TensSettings &reported, int input,
-                                          float ratedOutput)
-{
-    if (input < 1 || input > 4)
-        return false;
-    load(reported);
-    QLineEdit *field = m_sensors[input - 1].sensitivity;
-    field->setText(formatFixed(ratedOutput, RatedOutputDecimals));
-    // Only this field is taken from the page: the others go out exactly as
-    // reported, whatever the chosen decimal places would round them to.
-    TensSettings written = reported.asWritten();
-    if (!CheckFloatEdit(field, RatedOutputDecimals, MinRatedOutput, MaxRatedOutput,
-                        written.sensors[input - 1].ratedOutputMvPerV))
-        return false;
-    m_saveSent = false; // the calibration window tells its own
-    m_session.writeSensorSettings(written);
-    return true;
-}
-
 void SensorSettingsPage::saveSensorSettings()
 {
     // Before the module's report the fields hold the layout's placeholders.
@@ -188,14 +161,18 @@ void SensorSettingsPage::saveSensorSettings()
                              GetTextOrDefault(Msg::IDS_67), QMessageBox::Ok});
         return;
     }
-    m_saveSent = true;
-    m_session.writeSensorSettings(*settings);
+    m_session.writeSettings(*settings, this);
 }
 
-void SensorSettingsPage::onNotAnswered(quint8 code)
+void SensorSettingsPage::onWriteFinished(quint8 code, WriteOutcome outcome,
+                                         const QObject *requester)
 {
-    if (code != Code::WriteSensorSettings || !std::exchange(m_saveSent, false))
+    if (code != Code::WriteSensorSettings)
         return;
+    if (outcome == WriteOutcome::Acknowledged) // the calibration's write too
+        onWriteAcknowledged();
+    if (outcome != WriteOutcome::NotAnswered || requester != this)
+        return; // the calibration window tells its own
     Dialogs::show(this, {QMessageBox::Warning, GetTextOrDefault(Msg::IDS_68),
                          GetTextOrDefault(Msg::KLV_SettingsNotAcknowledged), QMessageBox::Ok});
 }

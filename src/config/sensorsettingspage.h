@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tenssettings.h"
+#include "writeoutcome.h"
 
 #include <QWidget>
 
@@ -31,7 +32,7 @@ public:
 
     // Report code 2 arrived (the device link asks for code 3 afterwards).
     void applyReport(const TensSettings &settings);
-    // The module acknowledged a write: unit suffix, frequency and formula.
+    // The module acknowledged a write: frequency and formula.
     void onWriteAcknowledged();
 
     // The fields only: no display state, no refreshes.
@@ -43,12 +44,6 @@ public:
     // active inputs and the checks' colours; the module's state for the live
     // display stays as reported.
     void showLoaded(const TensSettings &settings);
-    // Writes the module's `reported` settings with one rated output (input
-    // 1..4) changed: the page shows them, the field's check runs on the new
-    // value, and the write goes out as Save sends it. False, with the field
-    // painted, when the check refuses: nothing is written.
-    bool writeRatedOutput(const TensSettings &reported, int input, float ratedOutput);
-
     // After a language switch, which puts the layout's captions back: the
     // frequency and the sum formula of the last report again (the unit of
     // the live values is the session's and needs nothing).
@@ -103,11 +98,10 @@ private:
     // connection (and since any unanswered write).
     void enableSave();
     void sendCommand(quint8 code);
-    void onNotAnswered(quint8 code);
+    void onWriteFinished(quint8 code, WriteOutcome outcome, const QObject *requester);
 
     std::unique_ptr<Ui::SensorSettingsPage> ui;
     ModuleSession &m_session;
     SensorControls m_sensors[4];
-    bool m_saveSent = false; // Save's write, not yet acknowledged
     int m_formulaIndex = -1; // active inputs of the formula shown; -1: the layout's caption
 };

@@ -4,13 +4,11 @@
 
 #include "dialogs.h"
 #include "filefilters.h"
-#include "iosettingspage.h"
 #include "messageids.h"
 #include "messagetable.h"
 #include "modulesession.h"
 #include "modulesettingsfile.h"
 #include "reasontext.h"
-#include "sensorsettingspage.h"
 #include "wholefile.h"
 
 #include <QDateTime>
@@ -104,10 +102,9 @@ QString problemText(const ModuleSettingsFile::Problem &problem)
 
 } // namespace
 
-SettingsFileBar::SettingsFileBar(const ModuleSession &session, SensorSettingsPage &sensorPage,
-                                 IoSettingsPage &ioPage, QWidget *parent)
+SettingsFileBar::SettingsFileBar(const ModuleSession &session, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::SettingsFileBar>()), m_session(session),
-      m_reported(session), m_sensorPage(sensorPage), m_ioPage(ioPage)
+      m_reported(session)
 {
     ui->setupUi(this);
     connect(ui->Btn_SaveSettingsFile, &QPushButton::clicked, this,
@@ -188,8 +185,7 @@ void SettingsFileBar::loadSettingsFile()
             return;
         }
     }
-    m_sensorPage.showLoaded(read.settings->sensors);
-    m_ioPage.showLoaded(read.settings->io);
+    emit loaded(*read.settings);
     emit statusMessage(
         GetTextOrDefault(Msg::KLV_SettingsFileLoaded).arg(QFileInfo(path).fileName()));
 }

@@ -10,19 +10,17 @@ namespace Ui
 {
 class SettingsFileBar;
 }
-class IoSettingsPage;
 class ModuleSession;
-class SensorSettingsPage;
 
 // The two buttons beside the settings pages' tabs: save what the module
-// reported to a settings file, and load such a file into both pages, where
-// it waits for the pages' Save as a typed change would. GUI thread only.
+// reported to a settings file, and read such a file for both pages
+// (loaded()), where it waits for the pages' Save as a typed change would.
+// GUI thread only.
 class SettingsFileBar : public QWidget
 {
     Q_OBJECT
 public:
-    SettingsFileBar(const ModuleSession &session, SensorSettingsPage &sensorPage,
-                    IoSettingsPage &ioPage, QWidget *parent = nullptr);
+    explicit SettingsFileBar(const ModuleSession &session, QWidget *parent = nullptr);
     ~SettingsFileBar() override;
 
     // Handlers of the two buttons.
@@ -32,6 +30,8 @@ public:
 signals:
     // What was done, for the main window's status line.
     void statusMessage(const QString &text);
+    // A settings file was read and checked: both pages show it.
+    void loaded(const ModuleSettings &settings);
 
 private:
     void refuse(const QString &text);
@@ -40,6 +40,4 @@ private:
     std::unique_ptr<Ui::SettingsFileBar> ui;
     const ModuleSession &m_session;
     const ReportedSettings m_reported;
-    SensorSettingsPage &m_sensorPage;
-    IoSettingsPage &m_ioPage;
 };

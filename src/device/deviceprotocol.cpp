@@ -134,7 +134,10 @@ void DeviceProtocol::sendCommandReport(const QByteArray &payload)
 void DeviceProtocol::handleDeviceReport(quint8 /*reportId*/, const QByteArray &payload)
 {
     if (payload.isEmpty()) { // a bare report ID carries no code, but is an answer all the same
+        const std::optional<quint8> awaited = m_awaited;
         endExchange();
+        if (awaited)
+            emit answered(*awaited);
         return;
     }
     const QByteArray data = paddedPayload(payload);
@@ -170,4 +173,5 @@ void DeviceProtocol::handleDeviceReport(quint8 /*reportId*/, const QByteArray &p
     }
     if (m_commandsSent == sentBefore) // no next command of the chain waits
         endExchange();
+    emit answered(code);
 }

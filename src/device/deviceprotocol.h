@@ -83,6 +83,9 @@ signals:
     void exchangeIdle();
     // No answer to `code` by the deadline; the exchange is idle already.
     void commandNotAnswered(quint8 code);
+    // A report other than a frame answered `code` (the report's code; a
+    // bare report the code awaited), after its own signal above.
+    void answered(quint8 code);
 
 private:
     void await(quint8 code);

@@ -22,15 +22,15 @@ QString HeadlessRecorder::appendProblem(const QString &path)
 
 HeadlessRecorder::HeadlessRecorder(HidBackend &backend, const RecordingChoices &choices,
                                    const QString &device, QObject *parent)
-    : QObject(parent), m_choices(choices), m_module(makeModuleSession(backend))
+    : QObject(parent), m_choices(choices),
+      m_module(makeModuleSession(backend,
+                                 device.isEmpty() ? ModuleChoice{} : ModuleChoice{device, true}))
 {
-    if (!device.isEmpty())
-        m_module->chooseModule({device, true});
-    connect(&m_module->protocol(), &DeviceProtocol::frameStored, this,
-            [this] { m_session.frameStored(m_choices, m_module->protocol().liveValues()); });
+    connect(m_module.get(), &ModuleSession::frame, this,
+            [this](const LiveValues &values) { m_session.frameStored(m_choices, values); });
     connect(&m_session, &RecordingSession::failed, this, &HeadlessRecorder::onFailed);
     connect(&m_session, &RecordingSession::fileReopened, this, &HeadlessRecorder::fileReopened);
-    connect(&m_module->link(), &DeviceLink::accessProblemChanged, this,
+    connect(m_module.get(), &ModuleSession::accessProblemChanged, this,
             &HeadlessRecorder::accessProblemChanged);
 }
 
@@ -78,7 +78,7 @@ QString HeadlessRecorder::inUseText(const HidOpenProblem &problem)
 
 QString HeadlessRecorder::connectionText() const
 {
-    if (const ListedModule *module = m_module->link().drivenModule(); module && isConnected())
+    if (const ListedModule *module = m_module->drivenModule(); module && isConnected())
         return QStringLiteral("module at %1 connected").arg(module->info.path);
     const HidOpenProblem &problem = accessProblem();
     if (problem.kind == HidOpenProblem::Kind::NoPermission)
@@ -86,7 +86,7 @@ QString HeadlessRecorder::connectionText() const
             .arg(problem.node);
     if (problem.kind == HidOpenProblem::Kind::InUse)
         return inUseText(problem);
-    const QString wanted = m_module->link().choice().wanted;
+    const QString wanted = m_module->choice().wanted;
     return wanted.isEmpty() ? QStringLiteral("waiting for the module")
                             : QStringLiteral("waiting for the module %1").arg(wanted);
 }

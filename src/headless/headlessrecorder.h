@@ -33,7 +33,7 @@ public:
 
     const RecordingChoices &choices() const { return m_choices; }
     bool isConnected() const { return m_module->isConnected(); }
-    const HidOpenProblem &accessProblem() const { return m_module->link().accessProblem(); }
+    const HidOpenProblem &accessProblem() const { return m_module->accessProblem(); }
     // The module's state for the progress line: connected, waiting, or why not.
     QString connectionText() const;
     // "the module at <node> is in use by PID <n> (<program>)".

@@ -61,13 +61,14 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     QObject::connect(&recorder.recording(), &RecordingSession::recordMade, &publisher,
                      &RecordPublisher::publish);
     QObject::connect(
-        &recorder.module().protocol(), &DeviceProtocol::sensorSettingsReceived, &publisher,
+        &recorder.module(), &ModuleSession::sensorSettings, &publisher,
         [&](const TensSettings &settings) { publisher.setUnitIndex(settings.unitIndex); });
     auto moduleStatus = [&] {
-        const DeviceInfoReport &info = recorder.module().protocol().deviceInfo();
+        const DeviceInfoReport &info = recorder.module().identity();
         publisher.setModuleStatus(recorder.isConnected(), info.identification, info.version);
     };
-    QObject::connect(&recorder.module().protocol(), &DeviceProtocol::identified, &publisher,
+    QObject::connect(&recorder.module(), &ModuleSession::identified, &publisher, moduleStatus);
+    QObject::connect(&recorder.module(), &ModuleSession::connectionChanged, &publisher,
                      moduleStatus);
 
     QEventLoop loop;
@@ -91,10 +92,7 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     };
     QTimer progress;
     progress.setInterval(ProgressIntervalMs);
-    QObject::connect(&progress, &QTimer::timeout, [&] {
-        moduleStatus();
-        showProgress(false);
-    });
+    QObject::connect(&progress, &QTimer::timeout, [&] { showProgress(false); });
     progress.start();
 
     // The file and the broker are separate fates: a file that cannot be

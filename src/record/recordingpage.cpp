@@ -35,8 +35,16 @@ RecordingPage::RecordingPage(const ModuleSession &session, QWidget *parent)
     connect(ui->Button_SaveFilePath, &QPushButton::clicked, this, &RecordingPage::chooseFile);
     connect(ui->Button_ReviewRecording, &QPushButton::clicked, this,
             &RecordingPage::reviewRequested);
-    connect(&m_module.protocol(), &DeviceProtocol::frameStored, this,
-            &RecordingPage::recordingStep);
+    connect(&m_module, &ModuleSession::frame, this, &RecordingPage::recordingStep);
+    connect(&m_module, &ModuleSession::connectionChanged, this, [this] { showStatus(); });
+    // The choices go to the recording as they change, not per frame.
+    connect(ui->Edit_FileName, &QLineEdit::textChanged, this, &RecordingPage::takeChoices);
+    connect(ui->ComboBox_AcquistionTime, &QComboBox::currentIndexChanged, this,
+            &RecordingPage::takeChoices);
+    for (QCheckBox *box : m_columnBoxes)
+        connect(box, &QCheckBox::toggled, this, &RecordingPage::takeChoices);
+    connect(&m_module, &ModuleSession::displayChanged, this, &RecordingPage::takeChoices);
+    takeChoices();
     connect(&m_session, &RecordingSession::failed, this, &RecordingPage::showFailure);
     connect(&m_session, &RecordingSession::fileReopened, this,
             [this](const QString &path, qint64 recordsLost) {
@@ -62,6 +70,7 @@ void RecordingPage::applyPreferences(const RecordingPreferences &p)
     ui->Edit_FileName->setText(p.FileName);
     for (int k = 0; k < RecordColumnCount; ++k)
         m_columnBoxes[k]->setChecked(p.columns[k]);
+    showStatus();
 }
 
 RecordingPreferences RecordingPage::preferences() const
@@ -82,17 +91,33 @@ RecordColumns RecordingPage::columns() const
     return chosen;
 }
 
-void RecordingPage::recordingStep()
+void RecordingPage::takeChoices()
+{
+    m_choices = {ui->Edit_FileName->text(), columns(), ui->ComboBox_AcquistionTime->currentIndex(),
+                 m_module.display().decimalPlaces};
+}
+
+void RecordingPage::recordingStep(const LiveValues &values)
 {
     if (m_session.isOn())
-        m_session.frameStored({ui->Edit_FileName->text(), columns(),
-                               ui->ComboBox_AcquistionTime->currentIndex(),
-                               m_module.display().decimalPlaces},
-                              m_module.protocol().liveValues());
+        m_session.frameStored(m_choices, values);
+}
+
+void RecordingPage::showStatus(bool always)
+{
     const bool active = ui->Checkbox_Acquistion->isChecked() && m_module.isConnected();
+    if (!always && m_shownActive == active)
+        return;
+    m_shownActive = active;
     setStatusField(ui->AcquisitionStatus, active, GetTextOrDefault(Msg::IDS_111),
                    GetTextOrDefault(Msg::IDS_112));
     emit recordingShown(active);
+}
+
+void RecordingPage::applyLanguage()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { showStatus(true); }, Qt::QueuedConnection);
 }
 
 void RecordingPage::switchRecording()
@@ -103,6 +128,7 @@ void RecordingPage::switchRecording()
         m_session.switchOn();
     else
         m_session.switchOff();
+    showStatus();
 }
 
 void RecordingPage::closeFileQuietly()
@@ -120,6 +146,7 @@ void RecordingPage::showFailure(const QString &errorString)
     // One warning, and recording is off: nothing pretends to record.
     ui->Checkbox_Acquistion->setChecked(false);
     ui->Button_SaveFilePath->setEnabled(true);
+    showStatus();
     // The system's reason in the window's language where the table has it.
     const int code = m_session.errorCode();
     const QString shown =

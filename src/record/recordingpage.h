@@ -1,5 +1,6 @@
 #pragma once
 
+#include "livevalues.h"
 #include "recordingpreferences.h"
 #include "recordingsession.h"
 
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ui
 {
@@ -15,11 +17,12 @@ class RecordingPage;
 class QCheckBox;
 class ModuleSession;
 
-// The recording page (TabSheet3): every stored measurement frame runs one
+// The recording page (TabSheet3): every measurement frame runs one
 // recording step, which appends a record to the file at the chosen rate.
 // The recording itself is a RecordingSession, the one `--record` runs too;
-// this class holds the switch, the choices and the status fields. GUI
-// thread only.
+// this class holds the switch, the choices (taken when a control changes,
+// not per frame) and the status fields (written when the state changes).
+// GUI thread only.
 class RecordingPage : public QWidget
 {
     Q_OBJECT
@@ -32,15 +35,18 @@ public:
     void applyPreferences(const RecordingPreferences &preferences);
     RecordingPreferences preferences() const;
 
-    void recordingStep();   // one stored measurement frame
-    void switchRecording(); // Checkbox_Acquistion clicked
-    void chooseFile();      // Button_SaveFilePath
+    void recordingStep(const LiveValues &values); // one measurement frame
+    void switchRecording();                       // Checkbox_Acquistion clicked
+    void chooseFile();                            // Button_SaveFilePath
     // The program ends on a signal: the file closed, a failure told on
     // standard error rather than in a box; the tick stays as it is.
     void closeFileQuietly();
+    // After a language switch, which puts the layout's idle text in the
+    // status field: the state again, once the switch is over.
+    void applyLanguage();
 
 signals:
-    // What the status fields show after a frame: the status bar's field follows.
+    // What the status field shows, when it changes: the status bar's field follows.
     void recordingShown(bool active);
     // Something the user should hear once about the file (it was deleted
     // and made again), for the status bar.
@@ -52,10 +58,15 @@ signals:
 
 private:
     RecordColumns columns() const;
+    void takeChoices();
+    // Recording and connected, or not; written when that changes (or `always`).
+    void showStatus(bool always = false);
     void showFailure(const QString &errorString); // the file could not be opened or written
 
     std::unique_ptr<Ui::RecordingPage> ui;
     const ModuleSession &m_module;
     std::array<QCheckBox *, RecordColumnCount> m_columnBoxes{};
     RecordingSession m_session;
+    RecordingChoices m_choices;
+    std::optional<bool> m_shownActive; // nothing shown yet
 };

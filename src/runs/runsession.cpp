@@ -92,7 +92,6 @@ void RunSession::fail(const QString &errorString)
 
 void feedRunsFrom(const ModuleSession &module, RunSession &runs)
 {
-    const DeviceProtocol &protocol = module.protocol();
-    QObject::connect(&protocol, &DeviceProtocol::frameStored, &runs,
-                     [&runs, &protocol] { runs.frame(protocol.liveValues()); });
+    QObject::connect(&module, &ModuleSession::frame, &runs,
+                     [&runs](const LiveValues &values) { runs.frame(values); });
 }

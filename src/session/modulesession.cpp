@@ -2,13 +2,21 @@
 
 #include "protocolcodes.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace
 {
 constexpr const char *UnitSuffixes[] = {" N", " kN", " g", " kg", " F"};
 constexpr int Units = int(sizeof UnitSuffixes / sizeof UnitSuffixes[0]);
 constexpr int ActiveInputChoices = 4;
+
+// The analog output's unit and full scale by its mode.
+struct AnalogScale {
+    const char *unitSuffix;
+    float fullScale;
+};
+constexpr AnalogScale AnalogModes[] = {{" V", 10.0f}, {" mA", 20.0f}, {" mA", 20.0f}};
+constexpr int AnalogModeCount = int(sizeof AnalogModes / sizeof AnalogModes[0]);
 } // namespace
 
 QString unitSuffix(int unitIndex)
@@ -17,36 +25,43 @@ QString unitSuffix(int unitIndex)
                                                : QString();
 }
 
-ModuleSession::ModuleSession(HidBackend &backend, QObject *parent)
-    : QObject(parent), m_link(&backend), m_protocol(&m_link),
-      m_displayTick(m_link, m_protocol, m_display)
+std::unique_ptr<ModuleSession> makeModuleSession(HidBackend &backend, const ModuleChoice &choice)
 {
-    // Before any page's own handlers: they find the display settings updated.
+    std::unique_ptr<ModuleSession> session(new ModuleSession(backend));
+    if (!choice.wanted.isEmpty())
+        session->chooseModule(choice);
+    return session;
+}
+
+ModuleSession::ModuleSession(HidBackend &backend)
+    : m_link(&backend), m_protocol(&m_link), m_displayTick(m_link, m_protocol, m_display)
+{
+    qRegisterMetaType<WriteOutcome>();
+    // Before any front end's own handlers: they find the session updated.
     connect(&m_protocol, &DeviceProtocol::identified, this, [this](const DeviceInfoReport &info) {
         m_link.setDrivenIdentity(info);
         m_identified = true;
         forgetReported(true, true);
+        emit identified(info);
     });
-    // Every search for the module is a new connection: what an earlier one
-    // reported may not be what this module holds now.
-    connect(&m_link, &DeviceLink::connectionStateChanged, this,
-            [this] { forgetReported(true, true); });
+    connect(&m_link, &DeviceLink::connectionStateChanged, this, &ModuleSession::onConnectionState);
+    connect(&m_link, &DeviceLink::accessProblemChanged, this, &ModuleSession::accessProblemChanged);
+    connect(&m_link, &DeviceLink::modulesChanged, this, &ModuleSession::modulesChanged);
+    connect(&m_protocol, &DeviceProtocol::frameStored, this,
+            [this] { emit frame(m_protocol.liveValues()); });
     connect(&m_protocol, &DeviceProtocol::sensorSettingsReceived, this,
             &ModuleSession::onSensorSettings);
-    connect(&m_protocol, &DeviceProtocol::ioSettingsReceived, this,
-            [this](const OtherSettings &settings) {
-                m_io = settings;
-                emit reportedSettingsChanged();
-            });
+    connect(&m_protocol, &DeviceProtocol::ioSettingsReceived, this, &ModuleSession::onIoSettings);
     // Restored, the old report is stale until the read-back that follows.
     connect(&m_protocol, &DeviceProtocol::acknowledged, this, [this](quint8 code) {
         if (code == Code::FactorySensorSettings || code == Code::FactoryIoSettings)
             forgetReportedAfter(code);
     });
-    connect(&m_protocol, &DeviceProtocol::commandNotAnswered, this,
-            &ModuleSession::forgetReportedAfter);
-    connect(&m_protocol, &DeviceProtocol::sensorSettingsWritten, this,
-            &ModuleSession::onSensorSettingsWritten);
+    connect(&m_protocol, &DeviceProtocol::commandNotAnswered, this, [this](quint8 code) {
+        forgetReportedAfter(code);
+        finishWrite(code, WriteOutcome::NotAnswered);
+    });
+    connect(&m_protocol, &DeviceProtocol::answered, this, &ModuleSession::onAnswered);
     connect(&m_protocol, &DeviceProtocol::exchangeIdle, this, &ModuleSession::idle);
 }
 
@@ -62,10 +77,78 @@ void ModuleSession::shutDown()
     m_link.releaseAll();
 }
 
-void ModuleSession::writeSensorSettings(const TensSettings &settings)
+void ModuleSession::onConnectionState(const ConnectionState &state)
 {
-    m_sensorWrite = settings;
-    m_protocol.sendLongCommand(settings.encode(Code::WriteSensorSettings));
+    // Every search for the module is a new connection: what an earlier one
+    // reported may not be what this module holds now, and nothing sent
+    // before will be answered.
+    forgetReported(true, true);
+    while (!m_pending.empty())
+        finishWrite(m_pending.front().code, WriteOutcome::ConnectionLost);
+    emit connectionChanged(state);
+}
+
+void ModuleSession::send(PendingWrite pending, const QByteArray &payload)
+{
+    const quint8 code = pending.code;
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [code](const PendingWrite &p) { return p.code == code; }),
+                    m_pending.end());
+    m_pending.push_back(std::move(pending));
+    if (payload.size() == 1)
+        m_protocol.sendCommand(code);
+    else
+        m_protocol.sendLongCommand(payload);
+}
+
+void ModuleSession::writeSettings(const TensSettings &settings, const QObject *requester)
+{
+    send({Code::WriteSensorSettings, requester, settings, std::nullopt},
+         settings.encode(Code::WriteSensorSettings));
+}
+
+void ModuleSession::writeSettings(const OtherSettings &settings, const QObject *requester)
+{
+    send({Code::WriteIoSettings, requester, std::nullopt, settings}, settings.encodeCommand());
+}
+
+void ModuleSession::sendCommand(quint8 code, const QObject *requester)
+{
+    send({code, requester, std::nullopt, std::nullopt}, QByteArray(1, char(code)));
+}
+
+void ModuleSession::sendLongCommand(const QByteArray &payload, const QObject *requester)
+{
+    if (payload.isEmpty())
+        return;
+    send({quint8(payload[0]), requester, std::nullopt, std::nullopt}, payload);
+}
+
+void ModuleSession::onAnswered(quint8 code)
+{
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [code](const PendingWrite &p) { return p.code == code; });
+    if (it == m_pending.end())
+        return;
+    // Acknowledged, what was written is what the module holds.
+    if (it->sensors) {
+        setUnit(it->sensors->unitIndex);
+        emit displayChanged();
+    }
+    if (it->io)
+        showAnalogMode(it->io->analogMode);
+    finishWrite(code, WriteOutcome::Acknowledged);
+}
+
+void ModuleSession::finishWrite(quint8 code, WriteOutcome outcome)
+{
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [code](const PendingWrite &p) { return p.code == code; });
+    if (it == m_pending.end())
+        return;
+    const QObject *requester = it->requester;
+    m_pending.erase(it);
+    emit writeFinished(code, outcome, requester);
 }
 
 void ModuleSession::forgetReportedAfter(quint8 code)
@@ -107,14 +190,15 @@ void ModuleSession::onSensorSettings(const TensSettings &settings)
         m_display.ActiveInputs = settings.activeInputsIndex;
     setUnit(settings.unitIndex);
     emit displayChanged();
+    emit sensorSettings(settings);
 }
 
-void ModuleSession::onSensorSettingsWritten()
+void ModuleSession::onIoSettings(const OtherSettings &settings)
 {
-    if (!m_sensorWrite)
-        return;
-    setUnit(std::exchange(m_sensorWrite, std::nullopt)->unitIndex);
-    emit displayChanged();
+    m_io = settings;
+    emit reportedSettingsChanged();
+    showAnalogMode(settings.analogMode);
+    emit ioSettings(settings);
 }
 
 void ModuleSession::setUnit(quint8 unitIndex)
@@ -140,6 +224,13 @@ void ModuleSession::setChosen(DisplayChoice chosen)
     emit displayChanged();
 }
 
+void ModuleSession::showAnalogMode(int mode)
+{
+    if (mode < 0 || mode >= AnalogModeCount)
+        return;
+    setAnalogOutput(QString::fromLatin1(AnalogModes[mode].unitSuffix), AnalogModes[mode].fullScale);
+}
+
 void ModuleSession::setAnalogOutput(const QString &unitSuffix, float fullScale)
 {
     if (m_display.AnalogUnitSuffix == unitSuffix && m_display.AnalogFullScale == fullScale)
@@ -147,9 +238,4 @@ void ModuleSession::setAnalogOutput(const QString &unitSuffix, float fullScale)
     m_display.AnalogUnitSuffix = unitSuffix;
     m_display.AnalogFullScale = fullScale;
     emit displayChanged();
-}
-
-std::unique_ptr<ModuleSession> makeModuleSession(HidBackend &backend)
-{
-    return std::make_unique<ModuleSession>(backend);
 }

@@ -43,13 +43,14 @@ QString holderPidText(const HidOpenProblem &problem)
 
 SessionPresenter::SessionPresenter(const ModuleSession &session, QObject *parent)
     : QObject(parent), m_session(session),
-      m_identityShown(session.isConnected() && session.identified()) // made after the module spoke
+      m_identityShown(session.isConnected() &&
+                      session.isIdentified()) // made after the module spoke
 {
-    const DeviceProtocol &protocol = session.protocol();
-    connect(&session.link(), &DeviceLink::connectionStateChanged, this, &SessionPresenter::onState);
-    connect(&session.link(), &DeviceLink::accessProblemChanged, this,
+    const DeviceProtocol &protocol = session.m_protocol;
+    connect(&session.m_link, &DeviceLink::connectionStateChanged, this, &SessionPresenter::onState);
+    connect(&session.m_link, &DeviceLink::accessProblemChanged, this,
             [this] { emit hintShown(hint()); });
-    connect(&session.link(), &DeviceLink::modulesChanged, this, &SessionPresenter::presentModules);
+    connect(&session.m_link, &DeviceLink::modulesChanged, this, &SessionPresenter::presentModules);
     connect(&protocol, &DeviceProtocol::identified, this, &SessionPresenter::onIdentified);
     connect(&protocol, &DeviceProtocol::acknowledged, this, [this](quint8 code) {
         const QString shown = acknowledgementText(code);
@@ -62,7 +63,7 @@ SessionPresenter::SessionPresenter(const ModuleSession &session, QObject *parent
 
 void SessionPresenter::present()
 {
-    const ConnectionState &state = m_session.link().connectionState();
+    const ConnectionState &state = m_session.m_link.connectionState();
     if (state.isConnected() && m_identityShown) {
         emit connectionShown(identityText(m_session.identity()), true);
     } else {
@@ -73,7 +74,7 @@ void SessionPresenter::present()
 
 void SessionPresenter::presentModules()
 {
-    const DeviceLink &link = m_session.link();
+    const DeviceLink &link = m_session.m_link;
     const std::vector<ListedModule> &modules = link.modules();
     QStringList texts, closedTexts, nodes;
     int driven = -1;
@@ -104,7 +105,7 @@ void SessionPresenter::presentModules()
 
 bool SessionPresenter::rememberedAway() const
 {
-    const DeviceLink &link = m_session.link();
+    const DeviceLink &link = m_session.m_link;
     const ModuleChoice &choice = link.choice();
     if (choice.strict || choice.wanted.trimmed().isEmpty() || !link.drivenModule())
         return false;
@@ -120,7 +121,7 @@ bool SessionPresenter::rememberedAway() const
 
 QStringList SessionPresenter::waitingLines() const
 {
-    const DeviceLink &link = m_session.link();
+    const DeviceLink &link = m_session.m_link;
     const ListedModule *driven = link.drivenModule();
     if (rememberedAway())
         return {text(Msg::KLV_ModuleAwaited).arg(link.choice().wanted),
@@ -134,11 +135,11 @@ QStringList SessionPresenter::waitingLines() const
 QString SessionPresenter::hint() const
 {
     QStringList lines = waitingLines();
-    const DeviceLink &link = m_session.link();
+    const DeviceLink &link = m_session.m_link;
     const ListedModule *driven = link.drivenModule();
     if (lines.isEmpty() && driven && link.modules().size() > 1)
         lines << text(Msg::KLV_ModuleShown).arg(moduleText(*driven));
-    const QString access = accessHint(m_session.link().accessProblem());
+    const QString access = accessHint(m_session.m_link.accessProblem());
     if (!access.isEmpty())
         lines << access;
     // A lock file that cannot be used leaves the module unlocked: said

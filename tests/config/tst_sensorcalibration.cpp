@@ -31,7 +31,7 @@ namespace
 
 struct CalibrationRig : ConfigRig {
     ReportedSettings reported{*sim.session};
-    SensorCalibrationWindow window{*sim.session, *sensor};
+    SensorCalibrationWindow window{*sim.session};
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 
     CalibrationRig()

@@ -35,11 +35,15 @@ struct FileRig : ConfigRig {
     explicit FileRig(quint8 variant = 0) : ConfigRig(variant)
     {
         Dialogs::setFileResponder([this](const QString &, QString *) { return path; });
+        QObject::connect(&bar, &SettingsFileBar::loaded, [this](const ModuleSettings &settings) {
+            sensor->showLoaded(settings.sensors);
+            io->showLoaded(settings.io);
+        });
     }
     QTemporaryDir dir;
     QString path = dir.filePath("module.klv57");
     ReportedSettings reported{*sim.session};
-    SettingsFileBar bar{*sim.session, *sensor, *io};
+    SettingsFileBar bar{*sim.session};
 
     QByteArray saved()
     {

@@ -35,7 +35,7 @@ private slots:
 void TestSettingsGuards::saveBeforeTheReadIsRefused()
 {
     ConfigRig rig;
-    SettingsFileBar fileBar(*rig.sim.session, *rig.sensor, *rig.io);
+    SettingsFileBar fileBar(*rig.sim.session);
     rig.module->setWriteStall(std::chrono::milliseconds(-1));
     QTRY_VERIFY(rig.sim.link->isConnected());
     // The input/output page's placeholders pass every check.
@@ -74,7 +74,7 @@ void TestSettingsGuards::unacknowledgedWriteHoldsSaveUntilTheReadBack()
     QFETCH(bool, sensorPage);
     const quint8 write = sensorPage ? Code::WriteSensorSettings : Code::WriteIoSettings;
     ConfigRig rig;
-    SettingsFileBar fileBar(*rig.sim.session, *rig.sensor, *rig.io);
+    SettingsFileBar fileBar(*rig.sim.session);
     QVERIFY(rig.waitForStartUp());
     QWidget *page = sensorPage ? static_cast<QWidget *>(rig.sensor.get()) : rig.io.get();
     auto *save =

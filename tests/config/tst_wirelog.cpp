@@ -4,6 +4,7 @@
 // it is a change of protocol, never a side effect of a refactor.
 #include "configrig.h"
 #include "measurementspage.h"
+#include "sensorcalibration.h"
 
 #include <QRadioButton>
 
@@ -89,7 +90,8 @@ void TestWireLog::written_data()
     }) << QStringList{sensorSettingsWrite, "0102", "0103"};
     QTest::newRow("sensor calibration writes one rated output")
         << Action([](ConfigRig &rig, MeasurementsPage &) {
-               rig.sensor->writeRatedOutput(SimulatedModule::factorySensorSettings(), 2, 2.0125f);
+               rig.sim.session->writeSettings(
+                   *withRatedOutput(SimulatedModule::factorySensorSettings(), 2, 2.0125f));
            })
         << QStringList{
                "018a00000000e8030000000000400100000000e8030000cdcc00400100000000e803000000000040"
