@@ -9,6 +9,7 @@ namespace
 constexpr const char *UnitSuffixes[] = {" N", " kN", " g", " kg", " F"};
 constexpr int Units = int(sizeof UnitSuffixes / sizeof UnitSuffixes[0]);
 constexpr int ActiveInputChoices = 4;
+constexpr int OverdueGraceMs = 200;
 
 // The analog output's unit and full scale by its mode.
 struct AnalogScale {
@@ -63,6 +64,8 @@ ModuleSession::ModuleSession(HidBackend &backend)
     });
     connect(&m_protocol, &DeviceProtocol::answered, this, &ModuleSession::onAnswered);
     connect(&m_protocol, &DeviceProtocol::exchangeIdle, this, &ModuleSession::idle);
+    m_overdue.setSingleShot(true);
+    connect(&m_overdue, &QTimer::timeout, this, &ModuleSession::expireOverdue);
 }
 
 ModuleSession::~ModuleSession()
@@ -94,7 +97,11 @@ void ModuleSession::send(PendingWrite pending, const QByteArray &payload)
     m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
                                    [code](const PendingWrite &p) { return p.code == code; }),
                     m_pending.end());
+    // Later than the exchange's deadline, which tells first when it can.
+    pending.deadline = QDeadlineTimer(DeviceProtocol::AnswerDeadlineMs + OverdueGraceMs);
     m_pending.push_back(std::move(pending));
+    if (!m_overdue.isActive())
+        m_overdue.start(DeviceProtocol::AnswerDeadlineMs + OverdueGraceMs);
     if (payload.size() == 1)
         m_protocol.sendCommand(code);
     else
@@ -138,6 +145,24 @@ void ModuleSession::onAnswered(quint8 code)
     if (it->io)
         showAnalogMode(it->io->analogMode);
     finishWrite(code, WriteOutcome::Acknowledged);
+}
+
+void ModuleSession::expireOverdue()
+{
+    std::vector<quint8> overdue;
+    qint64 nextMs = -1;
+    for (const PendingWrite &p : m_pending) {
+        if (p.deadline.hasExpired())
+            overdue.push_back(p.code);
+        else if (nextMs < 0 || p.deadline.remainingTime() < nextMs)
+            nextMs = p.deadline.remainingTime();
+    }
+    for (quint8 code : overdue) {
+        forgetReportedAfter(code);
+        finishWrite(code, WriteOutcome::NotAnswered);
+    }
+    if (nextMs >= 0)
+        m_overdue.start(int(nextMs) + 1);
 }
 
 void ModuleSession::finishWrite(quint8 code, WriteOutcome outcome)

@@ -6,7 +6,9 @@
 #include "livedisplaytick.h"
 #include "writeoutcome.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -131,11 +133,15 @@ private:
         const QObject *requester;
         std::optional<TensSettings> sensors; // what a sensor write sent
         std::optional<OtherSettings> io;     // what an input/output write sent
+        QDeadlineTimer deadline{};
     };
 
     void send(PendingWrite pending, const QByteArray &payload);
     void finishWrite(quint8 code, WriteOutcome outcome);
     void onAnswered(quint8 code);
+    // Writes whose answer is overdue: a command sent after them took the
+    // exchange's own deadline.
+    void expireOverdue();
     void onConnectionState(const ConnectionState &state);
     void onSensorSettings(const TensSettings &settings);
     void onIoSettings(const OtherSettings &settings);
@@ -155,6 +161,7 @@ private:
     // Sent and not yet ended, one per code: a command sent again replaces
     // its earlier self, which the module answers as one.
     std::vector<PendingWrite> m_pending;
+    QTimer m_overdue;
 };
 
 // The live values' unit suffix of a unit index (" N", " kN", ...); empty
