@@ -17,6 +17,7 @@
 #include "programwindows.h"
 #include "recordfile.h"
 #include "recordforwarder.h"
+#include "recordingpage.h"
 #include "recordline.h"
 #include "recordmessage.h"
 #include "recordqueue.h"
@@ -234,6 +235,32 @@ void benchRecordingAndSettings()
     report("write config.ini at close (19 keys)", 50,
            [&] { writePreferencesAtClose(settingsPath, ProgramPreferences()); });
     (void)sink;
+}
+
+// The recording page's share of every frame while it records at a slow
+// rate, so that no record is due: what the page does per frame beyond the
+// recording itself.
+void benchRecordingPageFrame()
+{
+    QTemporaryDir dir;
+    std::unique_ptr<SimulatedBackend> backend = SimulatedBackend::withModule();
+    std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
+    DeviceProtocol &protocol = SessionInternals::protocol(*session);
+    if (!dir.isValid() || !startedWithPollsHeld(*session)) {
+        row("recording page: the simulated module did not connect", "-", "");
+        return;
+    }
+    RecordingPage page(*session);
+    RecordingPreferences preferences = page.preferences();
+    preferences.FileName = dir.filePath(QStringLiteral("pomiary.csv"));
+    preferences.DataAcquistionSpeed = 4; // "~ 1 / min": the first record is due in a minute
+    preferences.Checkbox_DataAcquistion = true;
+    page.applyPreferences(preferences);
+    const QByteArray frames[2] = {frame(0), frame(1)};
+    int i = 0;
+    report("recording page, one frame while recording, no record due", 100000,
+           [&] { protocol.handleDeviceReport(1, frames[++i % 2]); });
+    session->shutDown();
 }
 
 size_t heapInUse()
@@ -882,6 +909,12 @@ int main(int argc, char *argv[])
         return 0;
     }
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    // `klv57-bench recording-page`: that row alone.
+    if (argc > 1 && std::string(argv[1]) == "recording-page") {
+        benchRecordingPageFrame();
+        printTable();
+        return 0;
+    }
     // `klv57-bench review`: the review's rows alone.
     if (argc > 1 && std::string(argv[1]) == "review") {
         benchReviewDay();
@@ -901,6 +934,7 @@ int main(int argc, char *argv[])
            [&] { sink = float(formatFixed(-0.125, 4).size()); });
     (void)sink;
     benchRecordingAndSettings();
+    benchRecordingPageFrame();
     benchRunTrigger();
     benchPublishing();
     benchDisplayTick();

@@ -60,9 +60,9 @@ void TestModuleSession::aWriteEndsOnce_data()
     QTest::newRow("no answer by the deadline") << Trouble([](SessionRig &rig) {
         rig.module->withholdAnswersTo(Code::WriteSensorSettings);
     }) << WriteOutcome::NotAnswered;
-    QTest::newRow("unplugged before the answer") << Trouble([](SessionRig &rig) {
-        rig.module->setWriteStall(SimDevice::HoldWrites);
-    }) << WriteOutcome::ConnectionLost;
+    QTest::newRow("unplugged before the answer")
+        << Trouble([](SessionRig &rig) { rig.module->setWriteStall(SimDevice::HoldWrites); })
+        << WriteOutcome::ConnectionLost;
 }
 
 // Whoever asked is told, once, however the write ended; the pages and the
