@@ -1,21 +1,10 @@
 #include "modulesession.h"
 
+#include "channel.h"
+#include "measuringunit.h"
 #include "protocolcodes.h"
 
 #include <utility>
-
-namespace
-{
-constexpr const char *UnitSuffixes[] = {" N", " kN", " g", " kg", " F"};
-constexpr int Units = int(sizeof UnitSuffixes / sizeof UnitSuffixes[0]);
-constexpr int ActiveInputChoices = 4;
-} // namespace
-
-QString unitSuffix(int unitIndex)
-{
-    return unitIndex >= 0 && unitIndex < Units ? QString::fromLatin1(UnitSuffixes[unitIndex])
-                                               : QString();
-}
 
 ModuleSession::ModuleSession(HidBackend &backend, QObject *parent)
     : QObject(parent), m_link(&backend), m_protocol(&m_link),

@@ -102,7 +102,3 @@ private:
 // The one way to make a session, over any backend (hidapi, the simulated
 // module, a test's). The first search for the module runs from the event loop.
 std::unique_ptr<ModuleSession> makeModuleSession(HidBackend &backend);
-
-// The live values' unit suffix of a unit index (" N", " kN", ...); empty
-// for an index that names none.
-QString unitSuffix(int unitIndex);
