@@ -7,8 +7,10 @@
 
 // The measured channels, in the one order the program keeps them in (the
 // chart's lines, the points file, the display's choice): inputs 1 to 4, then
-// the sum. A file or the wire with another order maps to and from this one
-// where it is written (recordline.h, taraCommand). Any thread.
+// the sum. A file, a setting or the wire with another order maps to and from
+// this one where it is kept: the recording file (recordline.h), the display's
+// tare (taraCommand), the test runs' trigger (triggerChannel), the I/O
+// settings' sources (sourceChannel, below). Any thread.
 enum class Channel : quint8 { Input1, Input2, Input3, Input4, Sum };
 inline constexpr int ChannelCount = 5;
 inline constexpr std::array<Channel, ChannelCount> Channels{
