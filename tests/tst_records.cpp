@@ -1,6 +1,8 @@
+#include "channel.h"
 #include "commandreport.h"
 #include "deviceinforeport.h"
 #include "livevalues.h"
+#include "measuringunit.h"
 #include "messagetable.h"
 #include "othersettings.h"
 #include "tenssettings.h"
@@ -29,6 +31,11 @@ private slots:
     void shortReportsReadAsZero();
     void sensorSettingsBytes();
     void ioSettingsDirectionsDiffer();
+    void unitTable_data();
+    void unitTable();
+    void inputActive_data();
+    void inputActive();
+    void channelValues();
 };
 
 void TestRecords::commandReport_data()
@@ -220,6 +227,98 @@ void TestRecords::ioSettingsDirectionsDiffer()
     OtherSettings fromCommand = OtherSettings::decodeCommand(command);
     QCOMPARE(fromCommand.parity, quint8(2));
     QCOMPARE(fromCommand.modbusAddress, quint8(200));
+}
+
+// Every index the module may report, and those it must not: an index out
+// of range names no unit, so the display keeps the one before.
+void TestRecords::unitTable_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("0 newtons") << 0 << "N"
+                               << " N";
+    QTest::newRow("1 kilonewtons") << 1 << "kN"
+                                   << " kN";
+    QTest::newRow("2 grams") << 2 << "g"
+                             << " g";
+    QTest::newRow("3 kilograms") << 3 << "kg"
+                                 << " kg";
+    QTest::newRow("4 pounds") << 4 << "F"
+                              << " F";
+    QTest::newRow("5 past the list") << 5 << QString() << QString();
+    QTest::newRow("255 from a garbled report") << 255 << QString() << QString();
+    QTest::newRow("-1") << -1 << QString() << QString();
+}
+
+void TestRecords::unitTable()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+    QCOMPARE(unitName(index), name);
+    QCOMPARE(unitSuffix(index), suffix);
+    const std::optional<MeasuringUnit> unit = measuringUnitOf(index);
+    QCOMPARE(unit.has_value(), !name.isEmpty());
+    if (unit) {
+        QCOMPARE(int(*unit), index);
+        QCOMPARE(unitName(*unit), name);
+        QCOMPARE(unitSuffix(*unit), suffix);
+    }
+}
+
+// The active inputs index: 0 input 1 only .. 3 all four; a reported index
+// past the list leaves every input active, as the module sums them.
+void TestRecords::inputActive_data()
+{
+    QTest::addColumn<int>("activeInputs");
+    QTest::addColumn<QString>("active"); // inputs 1..4
+    QTest::newRow("0") << 0 << "1000";
+    QTest::newRow("1") << 1 << "1100";
+    QTest::newRow("2") << 2 << "1110";
+    QTest::newRow("3") << 3 << "1111";
+    QTest::newRow("200 past the list") << 200 << "1111";
+    QTest::newRow("-1 no selection") << -1 << "1000";
+}
+
+void TestRecords::inputActive()
+{
+    QFETCH(int, activeInputs);
+    QFETCH(QString, active);
+    QString made;
+    for (int input = 1; input <= 4; ++input)
+        made += ::inputActive(input, activeInputs) ? '1' : '0';
+    QCOMPARE(made, active);
+    QVERIFY(!::inputActive(0, activeInputs));
+    QVERIFY(!::inputActive(5, activeInputs));
+}
+
+void TestRecords::channelValues()
+{
+    LiveValues v;
+    v.Sum = 5.0f;
+    v.Input1 = 1.0f;
+    v.Input2 = 2.0f;
+    v.Input3 = 3.0f;
+    v.Input4 = 4.0f;
+    const float expected[ChannelCount] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+    for (int k = 0; k < ChannelCount; ++k) {
+        QCOMPARE(int(Channels[std::size_t(k)]), k);
+        QCOMPARE(channelValue(v, Channels[std::size_t(k)]), expected[k]);
+    }
+    for (int input = 1; input <= 4; ++input) {
+        QCOMPARE(inputChannel(input), std::optional(Channel(input - 1)));
+        QCOMPARE(inputOf(*inputChannel(input)), input);
+    }
+    QCOMPARE(inputChannel(0), std::optional<Channel>());
+    QCOMPARE(inputChannel(5), std::optional<Channel>());
+    QCOMPARE(inputOf(Channel::Sum), 0);
+    // The I/O settings' sources: inactive, inputs 1..4, the sum.
+    QCOMPARE(sourceChannel(0), std::optional<Channel>());
+    QCOMPARE(sourceChannel(1), std::optional(Channel::Input1));
+    QCOMPARE(sourceChannel(4), std::optional(Channel::Input4));
+    QCOMPARE(sourceChannel(5), std::optional(Channel::Sum));
+    QCOMPARE(sourceChannel(6), std::optional<Channel>());
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

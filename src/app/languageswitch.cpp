@@ -1,5 +1,6 @@
 #include "languageswitch.h"
 
+#include "combochoice.h"
 #include "messagetable.h"
 
 #include <QAbstractButton>
@@ -128,7 +129,7 @@ void applyItems(QObject *control, const QStringList &items)
         const QSignalBlocker quiet(combo); // the position does not change: no change handler
         combo->clear();
         combo->addItems(items);
-        combo->setCurrentIndex(selected < items.size() ? selected : -1);
+        selectItemOrNone(combo, selected);
     } else if (auto *list = qobject_cast<QListWidget *>(control)) {
         QStringList current;
         for (int i = 0; i < list->count(); ++i)

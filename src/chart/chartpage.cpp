@@ -5,6 +5,7 @@
 #include "chartline.h"
 #include "chartoutput.h"
 #include "chartplot.h"
+#include "combochoice.h"
 #include "dialogs.h"
 #include "displaystate.h"
 #include "messageids.h"
@@ -134,11 +135,8 @@ void ChartPage::startUp()
 
 void ChartPage::applyPreferences(const ChartPreferences &p)
 {
-    auto select = [](QComboBox *box, int index) {
-        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-    };
-    select(ui->ComboB_ChartSampling, p.Sampling);
-    select(ui->Cb_ChartTimeWindow, p.TimeSize);
+    selectItemOrNone(ui->ComboB_ChartSampling, p.Sampling);
+    selectItemOrNone(ui->Cb_ChartTimeWindow, p.TimeSize);
     for (int k = 0; k < ChartLineCount; ++k)
         ui->Chart1->setLineVisible(k, p.ChartSeries[k]);
     markChanged();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel.h"
 #include "preferencerows.h"
 
 #include <array>
@@ -10,7 +11,8 @@
 struct ChartPreferences {
     int Sampling = 2; // ComboB_ChartSampling item: "1/sek."
     int TimeSize = 1; // Cb_ChartTimeWindow item: "10 sek."
-    std::array<bool, 5> ChartSeries{true, false, false, false, false}; // lines shown
+    // Lines shown, by Channel: ChartSeries1..5.
+    std::array<bool, ChannelCount> ChartSeries{true, false, false, false, false};
 
     bool operator==(const ChartPreferences &o) const
     {

@@ -29,7 +29,10 @@ std::optional<quint32> ChartSampler::windowSeconds(int index)
 
 LineValues ChartSampler::lineValues(const LiveValues &v)
 {
-    return {v.Input1, v.Input2, v.Input3, v.Input4, v.Sum};
+    LineValues lines{};
+    for (const Channel channel : Channels)
+        lines[std::size_t(channel)] = channelValue(v, channel);
+    return lines;
 }
 
 ChartTick ChartSampler::tick(const LineValues &values, bool connected, const LineFlags &active,

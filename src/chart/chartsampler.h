@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel.h"
 #include "livevalues.h"
 
 #include <QtGlobal>
@@ -7,8 +8,9 @@
 #include <array>
 #include <optional>
 
-// The five chart lines, always in this order: Input1..Input4, then Sum.
-constexpr int ChartLineCount = 5;
+// The chart's lines are the channels, in their order: Input1..Input4, then
+// Sum; line k is Channel(k).
+constexpr int ChartLineCount = ChannelCount;
 using LineValues = std::array<float, ChartLineCount>;
 using LineFlags = std::array<bool, ChartLineCount>;
 

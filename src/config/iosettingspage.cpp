@@ -2,6 +2,7 @@
 
 #include "ui_iosettingspage.h"
 
+#include "combochoice.h"
 #include "dialogs.h"
 #include "livedisplay.h"
 #include "messageids.h"
@@ -30,13 +31,6 @@ const ModeLabels Modes[ModeCount] = {
     {Msg::IDS_91, Msg::IDS_92},
     {Msg::IDS_94, Msg::IDS_92},
 };
-
-// A value that names no item leaves the box without a selection, which
-// the save refuses.
-void selectItem(QComboBox *box, quint8 index)
-{
-    box->setCurrentIndex(index < box->count() ? index : -1);
-}
 
 } // namespace
 
@@ -103,29 +97,28 @@ void IoSettingsPage::load(const OtherSettings &settings)
     const int decimals = decimalPlaces();
     if (settings.analogMode < ModeCount)
         setAnalogMode(settings.analogMode);
-    selectItem(ui->Cb_AnalogSource, settings.analogSource);
+    selectItemOrNone(ui->Cb_AnalogSource, settings.analogSource);
     ui->Cb_AnalogReverse->setChecked(settings.analogReversed != 0);
     ui->Edit_AnalogMin->setText(formatFixed(settings.analogMin, decimals));
     ui->Edit_AnalogMax->setText(formatFixed(settings.analogMax, decimals));
     for (int n = 0; n < 2; ++n) {
         const OutputRule &rule = settings.outputs[n];
         const OutputControls &out = m_outputs[n];
-        selectItem(out.condition, rule.combination);
-        selectItem(out.mode1, rule.comparison1);
-        selectItem(out.mode2, rule.comparison2);
-        selectItem(out.state, rule.state);
-        selectItem(out.source, rule.source);
+        selectItemOrNone(out.condition, rule.combination);
+        selectItemOrNone(out.mode1, rule.comparison1);
+        selectItemOrNone(out.mode2, rule.comparison2);
+        selectItemOrNone(out.state, rule.state);
+        selectItemOrNone(out.source, rule.source);
         out.number1->setText(formatFixed(rule.value1, decimals));
         out.number2->setText(formatFixed(rule.value2, decimals));
     }
-    selectItem(ui->Cb_ModbusBaud, settings.modbusBaud);
+    selectItemOrNone(ui->Cb_ModbusBaud, settings.modbusBaud);
     if (settings.modbusAddress >= 1 && settings.modbusAddress <= AddressCount) {
         const int item = ui->Cb_ModbusAddress->findText(QString::number(settings.modbusAddress));
         if (item >= 0)
             ui->Cb_ModbusAddress->setCurrentIndex(item);
     }
-    if (settings.parity < ParityCount)
-        ui->ComboBox_UartParity->setCurrentIndex(settings.parity);
+    selectItemIfListed(ui->ComboBox_UartParity, settings.parity);
 }
 
 void IoSettingsPage::applyReport(const OtherSettings &settings)

@@ -1,5 +1,6 @@
 #include "modulesettingsfile.h"
 
+#include "measuringunit.h"
 #include "protocolcodes.h"
 #include "settingrules.h"
 
@@ -43,6 +44,14 @@ struct Field {
 
 const QStringList SourceItems{"inactive", "input1", "input2", "input3", "input4", "sum"};
 
+QStringList unitNames()
+{
+    QStringList names;
+    for (int unit = 0; unit < MeasuringUnitCount; ++unit)
+        names << unitName(unit);
+    return names;
+}
+
 QString keyOf(const char *prefix, int n, const char *name)
 {
     return QString::fromLatin1(prefix) + QString::number(n) + QLatin1Char('.') +
@@ -74,10 +83,9 @@ const std::vector<Field> &sensorFields()
                      Kind::Item,
                      [](const ModuleSettings &s) { return double(s.sensors.activeInputsIndex); },
                      {"1", "1+2", "1+2+3", "1+2+3+4"}});
-        f.push_back({"unit",
-                     Kind::Item,
+        f.push_back({"unit", Kind::Item,
                      [](const ModuleSettings &s) { return double(s.sensors.unitIndex); },
-                     {"N", "kN", "g", "kg", "F"}});
+                     unitNames()});
         f.push_back({"sum_offset", Kind::Value,
                      [](const ModuleSettings &s) { return double(s.sensors.sumOffset); }});
         f.push_back({"speed",

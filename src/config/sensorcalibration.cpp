@@ -1,10 +1,9 @@
 #include "sensorcalibration.h"
 
+#include "channel.h"
 #include "settingfieldcheck.h"
 #include "settingrules.h"
 #include "valueformat.h"
-
-#include "settingrules.h"
 
 #include <cmath>
 
@@ -12,7 +11,7 @@ RatedOutputProposal proposeRatedOutput(int input, int activeInputsIndex, float r
                                        float reading, float knownLoad)
 {
     using Problem = RatedOutputProposal::Problem;
-    if (input < 1 || input > activeInputsIndex + 1)
+    if (!inputActive(input, activeInputsIndex))
         return {Problem::InactiveSensor};
     if (!std::isfinite(knownLoad) || knownLoad == 0.0f)
         return {Problem::NoKnownLoad};

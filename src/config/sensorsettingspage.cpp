@@ -2,6 +2,8 @@
 
 #include "ui_sensorsettingspage.h"
 
+#include "channel.h"
+#include "combochoice.h"
 #include "dialogs.h"
 #include "livedisplay.h"
 #include "messageids.h"
@@ -91,15 +93,12 @@ void SensorSettingsPage::load(const TensSettings &settings)
             formatFixed(block.ratedOutputMvPerV, RatedOutputDecimals));
         m_sensors[k].sign->setChecked(block.reversed());
     }
-    if (settings.filterLevel < FilterLevels && settings.filterLevel < ui->Cb_FiltLevel->count())
-        ui->Cb_FiltLevel->setCurrentIndex(settings.filterLevel);
+    selectItemIfListed(ui->Cb_FiltLevel, settings.filterLevel);
     const bool fast = settings.speed != 0;
     ui->Rb_SpeedHI->setChecked(fast);
     ui->Rb_SpeedLO->setChecked(!fast);
-    if (settings.unitIndex < Units)
-        ui->Cb_Units->setCurrentIndex(settings.unitIndex);
-    if (settings.activeInputsIndex < ActiveInputChoices)
-        ui->Cb_SelTens->setCurrentIndex(settings.activeInputsIndex);
+    selectItemIfListed(ui->Cb_Units, settings.unitIndex);
+    selectItemIfListed(ui->Cb_SelTens, settings.activeInputsIndex);
     ui->Edit_SumOffset->setText(formatFixed(settings.sumOffset, decimalPlaces()));
 }
 
@@ -224,7 +223,7 @@ void SensorSettingsPage::applyActiveInputs()
     refreshFrequency();
     const int index = ui->Cb_SelTens->currentIndex();
     for (int k = 1; k < 4; ++k) {
-        const bool enabled = k <= index;
+        const bool enabled = inputActive(k + 1, index);
         const SensorControls &s = m_sensors[k];
         for (QWidget *w : {static_cast<QWidget *>(s.range), static_cast<QWidget *>(s.sensitivity),
                            static_cast<QWidget *>(s.value), static_cast<QWidget *>(s.sign),
@@ -304,7 +303,7 @@ int SensorSettingsPage::decimalPlaces() const
 
 void SensorSettingsPage::setDecimalPlaces(int index)
 {
-    ui->Cb_Decp->setCurrentIndex(index >= 0 && index < ui->Cb_Decp->count() ? index : -1);
+    selectItemOrNone(ui->Cb_Decp, index);
 }
 
 int SensorSettingsPage::decimalPlacesIndex() const

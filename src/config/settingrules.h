@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channel.h"
+#include "measuringunit.h"
 #include "settingfieldcheck.h"
 #include "valueformat.h"
 
@@ -26,8 +28,8 @@ constexpr float ValueLimit = 100000000.0f;
 
 // Items of the lists; the item index is the value on the wire.
 constexpr int FilterLevels = 100;
-constexpr int Units = 5;
-constexpr int ActiveInputChoices = 4;
+constexpr int Units = MeasuringUnitCount;
+using ::ActiveInputChoices;
 constexpr int AnalogModes = 3;
 constexpr int Sources = 6;      // inactive, inputs 1..4, the sum
 constexpr int Combinations = 3; // "---", AND, OR

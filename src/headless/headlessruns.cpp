@@ -1,17 +1,14 @@
 #include "headlessruns.h"
 
 #include "headlessrecorder.h"
+#include "recordline.h"
+#include "runframe.h"
 #include "valueformat.h"
 
 #include <QCommandLineParser>
 
 namespace
 {
-
-QString channelName(int channel)
-{
-    return channel == 0 ? QStringLiteral("sum") : QStringLiteral("sensor%1").arg(channel);
-}
 
 std::optional<QString> valueIfSet(const QCommandLineParser &parser,
                                   const QCommandLineOption &option)
@@ -205,7 +202,7 @@ QString HeadlessRuns::startText() const
                           "after, %9; %10%11")
         .arg(output.target == RunOutput::Target::FilePerRun ? QStringLiteral("to files")
                                                             : QStringLiteral("to"),
-             output.path, channelName(s.channel),
+             output.path, channelName(triggerChannel(s.channel)),
              s.edge == RunSettings::Edge::Rising ? QStringLiteral("rising")
                                                  : QStringLiteral("falling"))
         .arg(s.level)

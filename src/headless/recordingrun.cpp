@@ -28,7 +28,7 @@ QString chosenColumns(const RecordColumns &columns)
     QStringList names;
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (columns[c])
-            names << QString::fromLatin1(RecordColumnOptionNames[c]);
+            names << QString::fromLatin1(RecordColumnNames[c]);
     return names.join(QLatin1Char(','));
 }
 

@@ -38,10 +38,9 @@ std::optional<RecordColumns> parseColumns(const QString &text, RecordOptionsProb
     for (const QString &given : text.split(QLatin1Char(','))) {
         const QString name = given.trimmed().toLower();
         std::size_t c = 0;
-        while (c < RecordColumnOptionNames.size() &&
-               name != QLatin1String(RecordColumnOptionNames[c]))
+        while (c < RecordColumnNames.size() && name != QLatin1String(RecordColumnNames[c]))
             ++c;
-        if (c == RecordColumnOptionNames.size()) {
+        if (c == RecordColumnNames.size()) {
             *problem = name.isEmpty()
                            ? RecordOptionsProblem{RecordOptionsProblem::Code::EmptyColumnName, text}
                            : RecordOptionsProblem{RecordOptionsProblem::Code::UnknownColumn,
@@ -76,7 +75,7 @@ QString rateItemList()
 QString columnNameList()
 {
     QStringList names;
-    for (const char *name : RecordColumnOptionNames)
+    for (const char *name : RecordColumnNames)
         names << QString::fromLatin1(name);
     return names.join(QStringLiteral(", "));
 }

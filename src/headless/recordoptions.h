@@ -9,10 +9,6 @@
 #include <chrono>
 #include <optional>
 
-// The names --columns takes, in the columns' order (RecordColumn).
-inline constexpr std::array<const char *, RecordColumnCount> RecordColumnOptionNames{
-    "date", "time", "number", "sum", "sensor1", "sensor2", "sensor3", "sensor4"};
-
 // The longest --duration: its milliseconds fit a timer.
 inline constexpr int MaxRecordSeconds = 2'000'000;
 
@@ -58,7 +54,7 @@ struct ParsedRecordOptions {
 // `stored` holds what the settings file says (columns, rate, decimal
 // places); --rate and --columns replace its choices. A rate is an item
 // index 0..4 or the item's text, blanks, "~" and a final "." optional
-// ("10/min"); columns are names of RecordColumnOptionNames, comma-separated,
+// ("10/min"); columns are names of RecordColumnNames, comma-separated,
 // in any letter case and order; a duration is a positive number of seconds.
 ParsedRecordOptions parseRecordOptions(const RecordArguments &arguments,
                                        const RecordingChoices &stored);

@@ -10,8 +10,6 @@
 namespace
 {
 
-constexpr std::array<const char *, 5> UnitNames{"N", "kN", "g", "kg", "F"};
-
 void appendString(QByteArray &json, const QByteArray &utf8)
 {
     json += '"';
@@ -44,13 +42,6 @@ void appendValue(QByteArray &json, float value, int decimals)
 
 } // namespace
 
-QString unitName(int unitIndex)
-{
-    return unitIndex >= 0 && unitIndex < int(UnitNames.size())
-               ? QString::fromLatin1(UnitNames[std::size_t(unitIndex)])
-               : QString();
-}
-
 QByteArray recordMessage(const MadeRecord &record, const QString &unit)
 {
     QByteArray json;
@@ -71,12 +62,10 @@ QByteArray recordMessage(const MadeRecord &record, const QString &unit)
         if (!record.columns[std::size_t(c)])
             continue;
         json += ",\"";
-        json += RecordMessageNames[std::size_t(c)];
+        json += RecordColumnNames[std::size_t(c)];
         json += "\":";
-        const float value = c == int(RecordColumn::Sum)
-                                ? record.values.Sum
-                                : record.values.input(c - int(RecordColumn::Sensor1) + 1);
-        appendValue(json, value, record.decimals);
+        appendValue(json, channelValue(record.values, *channelOf(RecordColumn(c))),
+                    record.decimals);
     }
     json += '}';
     return json;

@@ -15,15 +15,9 @@
 // is null. Only the ticked value columns appear, named as --columns names
 // them; the number and the time are always there. `unit` empty: null (the
 // module has not told it yet).
-// The value's names by RecordColumn: the names --columns takes.
-inline constexpr std::array<const char *, RecordColumnCount> RecordMessageNames{
-    "date", "time", "number", "sum", "sensor1", "sensor2", "sensor3", "sensor4"};
+// The values' names are RecordColumnNames.
 
 QByteArray recordMessage(const MadeRecord &record, const QString &unit);
-
-// The unit's name for a sensor settings unit index (" N" -> "N"); empty for
-// an index outside the list.
-QString unitName(int unitIndex);
 
 // The retained PREFIX/status message: whether the program is online, the
 // module's connection, identification and firmware version (null until

@@ -1,5 +1,7 @@
 #include "recordpublisher.h"
 
+#include "measuringunit.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QSysInfo>

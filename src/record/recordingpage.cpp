@@ -2,6 +2,7 @@
 
 #include "ui_recordingpage.h"
 
+#include "combochoice.h"
 #include "dialogs.h"
 #include "messageids.h"
 #include "messagetable.h"
@@ -64,9 +65,7 @@ void RecordingPage::applyPreferences(const RecordingPreferences &p)
         ui->Checkbox_Acquistion->setChecked(p.Checkbox_DataAcquistion);
         switchRecording();
     }
-    const int speed = p.DataAcquistionSpeed;
-    ui->ComboBox_AcquistionTime->setCurrentIndex(
-        speed >= 0 && speed < ui->ComboBox_AcquistionTime->count() ? speed : -1);
+    selectItemOrNone(ui->ComboBox_AcquistionTime, p.DataAcquistionSpeed);
     ui->Edit_FileName->setText(p.FileName);
     for (int k = 0; k < RecordColumnCount; ++k)
         m_columnBoxes[k]->setChecked(p.columns[k]);

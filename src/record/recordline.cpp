@@ -63,11 +63,10 @@ QString BuildRecordLine(const RecordColumns &columns, const LiveValues &values, 
         add(timeField(now.time()));
     if (ticked(RecordColumn::Number))
         add(QString::number(recordNumber));
-    if (ticked(RecordColumn::Sum))
-        add(valueField(values.Sum, decimals, locale));
-    for (int k = 1; k <= 4; ++k) {
-        if (ticked(RecordColumn(int(RecordColumn::Sensor1) + k - 1)))
-            add(valueField(values.input(k), decimals, locale));
+    for (int c = int(RecordColumn::Sum); c < RecordColumnCount; ++c) {
+        const RecordColumn column = RecordColumn(c);
+        if (ticked(column))
+            add(valueField(channelValue(values, *channelOf(column)), decimals, locale));
     }
     return line + RecordLineEnd;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel.h"
 #include "livevalues.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The lines of the recording file. Every field, the last one too, is
 // followed by ";"; lines end in CR LF.
@@ -18,6 +20,33 @@ inline constexpr int RecordColumnCount = 8;
 // Header names, in column order. They are file data, the same in every language.
 inline constexpr std::array<const char *, RecordColumnCount> RecordHeaderNames{
     "Date", "Time", "No.", "Sum", "Canal 1", "Canal 2", "Canal 3", "Canal 4"};
+
+// The columns' names in column order: what --columns takes and the keys of
+// the published message. Data, the same in every language.
+inline constexpr std::array<const char *, RecordColumnCount> RecordColumnNames{
+    "date", "time", "number", "sum", "sensor1", "sensor2", "sensor3", "sensor4"};
+
+// The file keeps the sum before the inputs: a channel's column, and a value
+// column's channel (none for date, time and number).
+constexpr RecordColumn recordColumnOf(Channel channel)
+{
+    return channel == Channel::Sum ? RecordColumn::Sum
+                                   : RecordColumn(int(RecordColumn::Sensor1) + int(channel));
+}
+constexpr std::optional<Channel> channelOf(RecordColumn column)
+{
+    if (column == RecordColumn::Sum)
+        return Channel::Sum;
+    if (int(column) < int(RecordColumn::Sensor1))
+        return std::nullopt;
+    return Channel(int(column) - int(RecordColumn::Sensor1));
+}
+
+// A channel's name in RecordColumnNames: "sum", "sensor1".."sensor4".
+inline QString channelName(Channel channel)
+{
+    return QString::fromLatin1(RecordColumnNames[std::size_t(recordColumnOf(channel))]);
+}
 
 // Which columns are ticked, indexed by RecordColumn.
 using RecordColumns = std::array<bool, RecordColumnCount>;

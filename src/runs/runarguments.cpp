@@ -1,7 +1,11 @@
 #include "runarguments.h"
 
+#include "recordline.h"
+
 #include <QLocale>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace
 {
@@ -29,11 +33,10 @@ ParsedRunArguments parseRunArguments(const RunArguments &a)
         return refuse(
             QStringLiteral("--trigger: \"%1\" is not CHANNEL:rising|falling:LEVEL").arg(a.trigger));
     const QString channel = trigger[0].trimmed().toLower();
-    if (channel == QLatin1String("sum"))
-        s.channel = 0;
-    else if (channel.size() == 7 && channel.startsWith(QLatin1String("sensor")) &&
-             channel[6] >= QLatin1Char('1') && channel[6] <= QLatin1Char('4'))
-        s.channel = channel[6].unicode() - '0';
+    const auto named = std::find_if(Channels.begin(), Channels.end(),
+                                    [&](Channel c) { return channelName(c) == channel; });
+    if (named != Channels.end())
+        s.channel = inputOf(*named); // the settings number: 0 the sum, 1..4 an input
     else
         return refuse(QStringLiteral("--trigger: no channel \"%1\"; the channels are sum, "
                                      "sensor1, sensor2, sensor3, sensor4")

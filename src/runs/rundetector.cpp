@@ -52,7 +52,7 @@ void RunDetector::addFrame(const RunFrame &frame)
     if (!m_closing.empty())
         feedClosing(frame);
 
-    const float x = m_sign * channelValue(frame.values, m_settings.channel);
+    const float x = m_sign * channelValue(frame.values, triggerChannel(m_settings.channel));
     const bool finite = std::isfinite(x);
     if (m_state == State::Armed) {
         if (finite && x < m_rearm)

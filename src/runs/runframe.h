@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel.h"
 #include "livevalues.h"
 
 #include <QtGlobal>
@@ -11,20 +12,10 @@ struct RunFrame {
     LiveValues values;
 };
 
-// The value a trigger watches: 0 the sum, 1..4 an input. Any other channel
-// reads as the sum (the settings are checked before they get here).
-inline float channelValue(const LiveValues &values, int channel)
+// The channel a trigger watches, by the number the run settings keep:
+// 0 the sum, 1..4 an input. Any other number reads as the sum (the settings
+// are checked before they get here).
+inline Channel triggerChannel(int channel)
 {
-    switch (channel) {
-    case 1:
-        return values.Input1;
-    case 2:
-        return values.Input2;
-    case 3:
-        return values.Input3;
-    case 4:
-        return values.Input4;
-    default:
-        return values.Sum;
-    }
+    return inputChannel(channel).value_or(Channel::Sum);
 }

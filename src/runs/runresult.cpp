@@ -32,7 +32,7 @@ RunResult resultOf(const TestRun &run, const RunSettings &settings)
     qint64 peakMs = startMs;
     for (int i = run.preCount; i < run.preCount + run.runCount; ++i) {
         const RunFrame &frame = run.frames[std::size_t(i)];
-        const float v = channelValue(frame.values, settings.channel);
+        const float v = channelValue(frame.values, triggerChannel(settings.channel));
         if (!std::isfinite(v))
             continue;
         if (finite == 0 || sign * v > sign * r.peak) {
@@ -47,7 +47,7 @@ RunResult resultOf(const TestRun &run, const RunSettings &settings)
     if (finite > 0)
         r.mean = sum / finite;
     r.timeToPeakS = double(peakMs - startMs) / 1000.0;
-    r.endValue = channelValue(run.endFrame().values, settings.channel);
+    r.endValue = channelValue(run.endFrame().values, triggerChannel(settings.channel));
     r.verdict = verdictOf(r.peak, settings);
     return r;
 }

@@ -1,5 +1,7 @@
 #include "runresultmessage.h"
 
+#include "recordline.h"
+#include "runframe.h"
 #include "runresultsfile.h"
 #include "valueformat.h"
 
@@ -28,9 +30,7 @@ QByteArray runResultMessage(const RunResult &r, const RunSettings &settings, int
             ? QByteArrayLiteral("null")
             : quoted(r.verdict == RunResult::Verdict::Pass ? QStringLiteral("pass")
                                                            : QStringLiteral("fail"));
-    const QString channel = settings.channel == 0
-                                ? QStringLiteral("sum")
-                                : QStringLiteral("sensor%1").arg(settings.channel);
+    const QString channel = channelName(triggerChannel(settings.channel));
     QByteArray json;
     json += "{\"run\":" + QByteArray::number(r.number);
     json += ",\"start\":" +

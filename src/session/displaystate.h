@@ -1,7 +1,11 @@
 #pragma once
 
+#include "channel.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 // Decimal places of shown and checked values when none is chosen yet: the
 // program's stored default.
@@ -14,8 +18,23 @@ constexpr int decimalPlacesOf(int itemIndex)
 }
 
 // The value chosen by the radio buttons of the Measurements page: the one
-// shown large and the one that "Tara" tares.
-enum class DisplayChoice { None, Sum, Input1, Input2, Input3, Input4 };
+// shown large and the one that "Tara" tares. A channel, or none.
+enum class DisplayChoice : quint8 {
+    Input1 = quint8(Channel::Input1),
+    Input2 = quint8(Channel::Input2),
+    Input3 = quint8(Channel::Input3),
+    Input4 = quint8(Channel::Input4),
+    Sum = quint8(Channel::Sum),
+    None = ChannelCount,
+};
+
+// The chosen channel; none for DisplayChoice::None.
+constexpr std::optional<Channel> chosenChannel(DisplayChoice choice)
+{
+    if (choice == DisplayChoice::None)
+        return std::nullopt;
+    return Channel(choice);
+}
 
 // The module session's display settings, read by every display tick. The
 // session takes the ranges, active inputs and unit from the module's sensor

@@ -1,5 +1,6 @@
 #include "livedisplay.h"
 
+#include "channel.h"
 #include "protocolcodes.h"
 #include "valueformat.h"
 
@@ -10,12 +11,6 @@ namespace
 {
 
 constexpr int AnalogDecimals = 2; // V and mA, whatever Cb_Decp says
-
-// Input 1 is always active; input k > 1 when ActiveInputs >= k - 1.
-bool inputActive(int k, int activeInputs)
-{
-    return k == 1 || activeInputs >= k - 1;
-}
 
 // |value| / scale x max, truncated toward zero and capped at max. The cap
 // comes before the conversion, so no out-of-range double reaches int.
@@ -59,18 +54,10 @@ LiveDisplay liveDisplay(const LiveValues &values, const DisplayState &state, boo
         return formatGrouped(value, decimals, locale) + state.UnitSuffix;
     };
 
-    switch (choice) {
-    case DisplayChoice::None:
-        break;
-    case DisplayChoice::Sum:
-        d.sumText = withUnit(values.Sum);
-        break;
-    default: {
-        const int k = int(choice) - int(DisplayChoice::Input1) + 1;
-        d.sumText =
-            inputActive(k, state.ActiveInputs) ? withUnit(values.input(k)) : DashesInactiveChoice;
-        break;
-    }
+    if (const std::optional<Channel> chosen = chosenChannel(choice)) {
+        const bool shown =
+            *chosen == Channel::Sum || inputActive(inputOf(*chosen), state.ActiveInputs);
+        d.sumText = shown ? withUnit(channelValue(values, *chosen)) : DashesInactiveChoice;
     }
     d.maxText = formatGrouped(values.Max, decimals, locale);
     d.minText = formatGrouped(values.Min, decimals, locale);
@@ -102,12 +89,9 @@ LiveDisplay liveDisplay(const LiveValues &values, const DisplayState &state, boo
 
 std::optional<quint8> taraCommand(DisplayChoice choice)
 {
-    switch (choice) {
-    case DisplayChoice::None:
+    const std::optional<Channel> chosen = chosenChannel(choice);
+    if (!chosen)
         return std::nullopt;
-    case DisplayChoice::Sum:
-        return Code::TareSum;
-    default:
-        return quint8(Code::ZeroInput1 + int(choice) - int(DisplayChoice::Input1));
-    }
+    return *chosen == Channel::Sum ? Code::TareSum
+                                   : quint8(Code::ZeroInput1 + inputOf(*chosen) - 1);
 }

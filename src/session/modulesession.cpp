@@ -1,14 +1,13 @@
 #include "modulesession.h"
 
+#include "channel.h"
+#include "measuringunit.h"
 #include "protocolcodes.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr const char *UnitSuffixes[] = {" N", " kN", " g", " kg", " F"};
-constexpr int Units = int(sizeof UnitSuffixes / sizeof UnitSuffixes[0]);
-constexpr int ActiveInputChoices = 4;
 constexpr int OverdueGraceMs = 200;
 
 // The analog output's unit and full scale by its mode.
@@ -19,12 +18,6 @@ struct AnalogScale {
 constexpr AnalogScale AnalogModes[] = {{" V", 10.0f}, {" mA", 20.0f}, {" mA", 20.0f}};
 constexpr int AnalogModeCount = int(sizeof AnalogModes / sizeof AnalogModes[0]);
 } // namespace
-
-QString unitSuffix(int unitIndex)
-{
-    return unitIndex >= 0 && unitIndex < Units ? QString::fromLatin1(UnitSuffixes[unitIndex])
-                                               : QString();
-}
 
 std::unique_ptr<ModuleSession> makeModuleSession(HidBackend &backend, const ModuleChoice &choice)
 {

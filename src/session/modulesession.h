@@ -163,7 +163,3 @@ private:
     std::vector<PendingWrite> m_pending;
     QTimer m_overdue;
 };
-
-// The live values' unit suffix of a unit index (" N", " kN", ...); empty
-// for an index that names none.
-QString unitSuffix(int unitIndex);

@@ -1,7 +1,9 @@
 #include "simulatedmodule.h"
 
 #include "analogcalibration.h"
+#include "channel.h"
 #include "deviceinforeport.h"
+#include "measuringunit.h"
 #include "protocolcodes.h"
 #include "reportpayload.h"
 
@@ -18,8 +20,9 @@ constexpr double PeriodS[4] = {7.0, 11.0, 5.0, 13.0};
 // so that a calibration with a known load has something to find.
 constexpr float TrueRatedOutput[4] = {2.0125f, 1.9870f, 2.0040f, 1.9935f};
 
-// Newtons to the unit index of the settings: N, kN, g, kg, pounds.
-constexpr float PerNewton[5] = {1.0f, 0.001f, 101.97162f, 0.10197162f, 0.22480894f};
+// Newtons to each MeasuringUnit: N, kN, g, kg, pounds.
+constexpr float PerNewton[MeasuringUnitCount] = {1.0f, 0.001f, 101.97162f, 0.10197162f,
+                                                 0.22480894f};
 
 constexpr float ForcedVoltage = 9.0f;
 constexpr float ForcedCurrent = 18.0f;
@@ -289,7 +292,8 @@ float SimulatedModule::reading(int input, float loadN) const
 
 float SimulatedModule::inUnit(float newtons) const
 {
-    return newtons * PerNewton[m_sensor.unitIndex < 5 ? m_sensor.unitIndex : 0];
+    const std::optional<MeasuringUnit> unit = measuringUnitOf(m_sensor.unitIndex);
+    return newtons * PerNewton[int(unit.value_or(MeasuringUnit::Newton))];
 }
 
 LiveValues SimulatedModule::measure()
@@ -301,14 +305,13 @@ LiveValues SimulatedModule::measure()
     LiveValues v;
     float inputs[4];
     float sum = 0.0f;
-    const int active = std::min<int>(m_sensor.activeInputsIndex, 3) + 1;
     for (int k = 0; k < 4; ++k) {
         m_lastRawN[k] = rawLoadN(k, seconds);
         float loadN = reading(k, m_lastRawN[k] - m_zeroOffsetN[k]);
         if (m_sensor.sensors[k].reversed())
             loadN = -loadN;
         inputs[k] = inUnit(loadN);
-        if (k < active)
+        if (inputActive(k + 1, m_sensor.activeInputsIndex))
             sum += inputs[k];
     }
     m_lastSum = sum + m_sensor.sumOffset - m_tare;
@@ -329,19 +332,12 @@ LiveValues SimulatedModule::measure()
     return v;
 }
 
-namespace
-{
-float sourceValue(quint8 source, const LiveValues &values)
-{
-    return source == 5 ? values.Sum : values.input(source);
-}
-} // namespace
-
 bool SimulatedModule::outputOn(const OutputRule &rule, const LiveValues &values) const
 {
-    if (rule.source == 0 || rule.source > 5)
+    const std::optional<Channel> source = sourceChannel(rule.source);
+    if (!source)
         return false;
-    const float v = sourceValue(rule.source, values);
+    const float v = channelValue(values, *source);
     auto compare = [v](quint8 comparison, float limit) {
         return comparison == 0 ? v < limit : v > limit;
     };
@@ -355,13 +351,13 @@ bool SimulatedModule::outputOn(const OutputRule &rule, const LiveValues &values)
 
 float SimulatedModule::analogOutput(const LiveValues &values) const
 {
-    if (m_io.analogSource == 0 || m_io.analogSource > 5)
+    const std::optional<Channel> source = sourceChannel(m_io.analogSource);
+    if (!source)
         return m_io.analogMode == 2 ? 4.0f : 0.0f;
     const float low = m_io.analogMode == 2 ? 4.0f : 0.0f;
     const float high = m_io.analogMode == 0 ? 10.0f : 20.0f;
     const float span = m_io.analogMax - m_io.analogMin;
-    float fraction =
-        span != 0.0f ? (sourceValue(m_io.analogSource, values) - m_io.analogMin) / span : 0.0f;
+    float fraction = span != 0.0f ? (channelValue(values, *source) - m_io.analogMin) / span : 0.0f;
     fraction = std::clamp(fraction, 0.0f, 1.0f);
     if (m_io.analogReversed)
         fraction = 1.0f - fraction;

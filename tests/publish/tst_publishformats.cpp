@@ -28,7 +28,6 @@ private slots:
     void url();
     void recordMessage_data();
     void recordMessage();
-    void messageNamesAreTheColumnOptions();
     void statusMessage();
     void byteCount_data();
     void byteCount();
@@ -193,13 +192,6 @@ void TestPublishFormats::recordMessage()
     QJsonParseError error;
     QJsonDocument::fromJson(made, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
-}
-
-void TestPublishFormats::messageNamesAreTheColumnOptions()
-{
-    for (int c = 0; c < RecordColumnCount; ++c)
-        QCOMPARE(QLatin1String(RecordMessageNames[std::size_t(c)]),
-                 QLatin1String(RecordColumnOptionNames[std::size_t(c)]));
 }
 
 void TestPublishFormats::statusMessage()
