@@ -9,7 +9,6 @@
 #include "reviewplot.h"
 #include "reviewtime.h"
 #include "samplestore.h"
-#include "storesink.h"
 #include "translationstore.h"
 #include "ui_reviewwindow.h"
 
@@ -21,25 +20,11 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QThread>
 
 #include <cmath>
 
 namespace
 {
-
-template <typename Pending> class PendingSink : public ReviewSink
-{
-public:
-    explicit PendingSink(std::vector<Pending> &pending) : m_pending(pending) {}
-    void append(double x, const std::array<double, ReviewLine::LineCount> &values) override
-    {
-        m_pending.push_back({x, values});
-    }
-
-private:
-    std::vector<Pending> &m_pending;
-};
 
 QString valueText(double v)
 {
@@ -54,7 +39,7 @@ constexpr int ProgressSteps = 1000;
 
 ReviewWindow::ReviewWindow(const QString &path, QWidget *parent)
     : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::ReviewWindow>()), m_path(path),
-      m_reader(path)
+      m_reader(std::make_unique<ReviewReader>(path))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_ui->setupUi(this);
@@ -90,17 +75,12 @@ ReviewWindow::ReviewWindow(const QString &path, QWidget *parent)
     connect(m_ui->Btn_ReviewSaveChart, &QPushButton::clicked, this, &ReviewWindow::askSaveChart);
     connect(m_ui->Btn_ReviewPrint, &QPushButton::clicked, this, &ReviewWindow::askPrint);
     connect(m_ui->Btn_ReviewCopy, &QPushButton::clicked, this, &ReviewWindow::copyTable);
+    connect(&m_load, &ReviewLoad::progressed, this, &ReviewWindow::showProgress);
+    connect(&m_load, &ReviewLoad::finished, this, &ReviewWindow::readingEnded);
     startReading(true);
 }
 
-ReviewWindow::~ReviewWindow()
-{
-    if (m_thread) {
-        m_cancel = true;
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+ReviewWindow::~ReviewWindow() = default;
 
 ReviewPlot *ReviewWindow::plot() const
 {
@@ -129,7 +109,7 @@ void ReviewWindow::retranslate()
     m_ui->Table_Review->setColumnCount(int(headers.size()));
     m_ui->Table_Review->setHorizontalHeaderLabels(headers);
     m_ui->Chart_Review->setLineTitles(ChartPlot::lineTitles(ActiveLanguage()));
-    if (!m_thread && m_info.records > 0) {
+    if (!m_load.isRunning() && m_info.records > 0) {
         m_ui->Chart_Review->setTimeAxis(m_info, axis == 0);
         showStatus();
         updateTable();
@@ -139,10 +119,11 @@ void ReviewWindow::retranslate()
 
 void ReviewWindow::startReading(bool first)
 {
-    if (m_thread)
+    if (m_load.isRunning() || !m_reader)
         return;
-    m_firstRead = first;
-    m_cancel = false;
+    // Until a read brings samples (a recording that has only its header yet)
+    // a reload sets the chart up as the first read does.
+    m_firstRead = first || m_info.samples == 0;
     m_error.clear();
     m_ui->Progress_Review->setValue(0);
     m_ui->Progress_Review->setVisible(true);
@@ -150,50 +131,41 @@ void ReviewWindow::startReading(bool first)
     m_ui->Btn_ReviewReload->setEnabled(false);
     m_ui->Label_ReviewStatus->setText(
         GetTextOrDefault(Msg::KLV_ReviewReading).arg(QFileInfo(m_path).fileName()));
-    if (first)
-        m_loading = std::make_unique<SampleStore>();
-    m_pending.clear();
-    auto outcome = std::make_shared<ReviewReader::Outcome>(ReviewReader::Outcome::Done);
-    QProgressBar *bar = m_ui->Progress_Review;
-    m_thread = QThread::create([this, first, outcome, bar] {
-        auto progress = [bar](qint64 done, qint64 total) {
-            const int value = total > 0 ? int(done * ProgressSteps / total) : ProgressSteps;
-            QMetaObject::invokeMethod(
-                bar, [bar, value] { bar->setValue(value); }, Qt::QueuedConnection);
-        };
-        if (first) {
-            StoreSink sink(*m_loading);
-            *outcome = m_reader.readMore(sink, &m_cancel, progress);
-        } else {
-            PendingSink<Pending> sink(m_pending);
-            *outcome = m_reader.readMore(sink, &m_cancel, progress);
-        }
-    });
-    connect(m_thread, &QThread::finished, this, [this, outcome] { readingEnded(*outcome); });
-    m_thread->start();
+    m_load.start(std::move(m_reader));
 }
 
-void ReviewWindow::readingEnded(ReviewReader::Outcome outcome)
+void ReviewWindow::showProgress()
 {
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    const auto [done, total] = m_load.progress();
+    // A file still being written may give more than it held when the read began.
+    m_ui->Progress_Review->setValue(total > 0 ? int(std::min(done, total) * ProgressSteps / total)
+                                              : 0);
+}
+
+void ReviewWindow::readingEnded()
+{
+    ReviewLoad::Result result = m_load.take();
+    m_reader = std::move(result.reader);
     const std::array<bool, ReviewLine::LineCount> presentBefore = m_info.linesPresent;
-    m_info = m_reader.info();
-    if (outcome == ReviewReader::Outcome::Failed)
-        m_error = m_reader.errorString();
+    m_info = m_reader->info();
+    m_outcome = result.outcome;
+    if (result.outcome == ReviewReader::Outcome::Failed)
+        m_error = m_reader->errorString();
     ReviewPlot *chart = m_ui->Chart_Review;
     if (m_firstRead) {
-        chart->replaceSamples(std::move(*m_loading));
-        m_loading.reset();
+        chart->replaceSamples(std::move(*result.samples));
         for (int k = 0; k < ChartLineCount; ++k)
             chart->setLineVisible(k, m_info.linesPresent[std::size_t(k)]);
         chart->setTimeAxis(m_info, m_ui->Cb_ReviewTimeAxis->currentIndex() == 0);
         chart->showWhole();
     } else {
-        for (const Pending &p : m_pending)
-            chart->appendSample(p.x, p.values);
-        m_pending = {};
+        const SampleStore &added = *result.samples;
+        std::array<double, ChartLineCount> values;
+        for (qsizetype i = 0; i < added.size(); ++i) {
+            for (int k = 0; k < ChartLineCount; ++k)
+                values[std::size_t(k)] = double(added.value(k, i));
+            chart->appendSample(added.x(i), values);
+        }
         // A column the new lines brought is shown; the user's choice stays for the others.
         for (int k = 0; k < ChartLineCount; ++k) {
             chart->line(k)->forgetPicture();
@@ -205,9 +177,6 @@ void ReviewWindow::readingEnded(ReviewReader::Outcome outcome)
     m_ui->Btn_ReviewCancel->setVisible(false);
     m_ui->Btn_ReviewReload->setEnabled(true);
     showStatus();
-    if (outcome == ReviewReader::Outcome::Cancelled)
-        m_ui->Label_ReviewStatus->setText(GetTextOrDefault(Msg::KLV_ReviewCancelled) +
-                                          QStringLiteral("; ") + m_ui->Label_ReviewStatus->text());
     chart->replot(QCustomPlot::rpQueuedReplot);
     updateTable();
     emit readingFinished();
@@ -216,6 +185,8 @@ void ReviewWindow::readingEnded(ReviewReader::Outcome outcome)
 void ReviewWindow::showStatus()
 {
     QStringList parts;
+    if (m_outcome == ReviewReader::Outcome::Cancelled)
+        parts << GetTextOrDefault(Msg::KLV_ReviewCancelled);
     if (!m_error.isEmpty())
         parts << GetTextOrDefault(Msg::KLV_ReviewNotRead) + u' ' + m_error;
     parts << GetTextOrDefault(Msg::KLV_ReviewSummary)
@@ -225,7 +196,8 @@ void ReviewWindow::showStatus()
         parts << GetTextOrDefault(Msg::KLV_ReviewSkipped)
                      .arg(m_info.skippedLines)
                      .arg(m_info.firstSkippedLine);
-    if (m_info.fileSize > m_info.bytesRead)
+    // A cancelled read left the rest unread, not torn.
+    if (m_info.fileSize > m_info.bytesRead && m_outcome != ReviewReader::Outcome::Cancelled)
         parts << GetTextOrDefault(Msg::KLV_ReviewTorn);
     m_ui->Label_ReviewStatus->setText(parts.join(QStringLiteral("; ")));
 }
@@ -237,12 +209,12 @@ void ReviewWindow::reload()
 
 void ReviewWindow::cancelReading()
 {
-    m_cancel = true;
+    m_load.cancel();
 }
 
 void ReviewWindow::closeEvent(QCloseEvent *event)
 {
-    m_cancel = true;
+    m_load.cancel(); // the join in the destructor then waits for a chunk at most
     emit closing(size());
     event->accept();
 }

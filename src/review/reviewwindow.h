@@ -1,19 +1,16 @@
 #pragma once
 
+#include "reviewload.h"
 #include "reviewreader.h"
 #include "reviewstats.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QPrinter;
-class QThread;
 class ReviewPlot;
-class SampleStore;
 namespace Ui
 {
 class ReviewWindow;
@@ -34,7 +31,7 @@ public:
 
     QString path() const { return m_path; }
     const ReviewInfo &info() const { return m_info; }
-    bool isReading() const { return m_thread != nullptr; }
+    bool isReading() const { return m_load.isRunning(); }
     ReviewPlot *plot() const;
 
     // The statistics table as text: a tab between fields, a line a row,
@@ -70,7 +67,8 @@ protected:
 
 private:
     void startReading(bool first);
-    void readingEnded(ReviewReader::Outcome outcome);
+    void showProgress();
+    void readingEnded();
     void showStatus();
     void updateTable();
     void updateCursorLine();
@@ -81,19 +79,14 @@ private:
 
     std::unique_ptr<Ui::ReviewWindow> m_ui;
     QString m_path;
-    ReviewReader m_reader; // the worker's while a read runs
-    ReviewInfo m_info;     // the GUI thread's copy
-    QThread *m_thread = nullptr;
-    std::atomic<bool> m_cancel{false};
-    // A first read fills a store of its own; a reload keeps the new samples
-    // until the GUI thread appends them.
-    std::unique_ptr<SampleStore> m_loading;
-    struct Pending {
-        double x;
-        std::array<double, ReviewLine::LineCount> values;
-    };
-    std::vector<Pending> m_pending;
+    // The GUI thread's while no read runs; the read's while one does.
+    std::unique_ptr<ReviewReader> m_reader;
+    ReviewInfo m_info; // as the last read ended
+    ReviewReader::Outcome m_outcome = ReviewReader::Outcome::Done;
     bool m_firstRead = true;
     QString m_error;
     double m_level = std::numeric_limits<double>::quiet_NaN();
+    // Last, so that it goes first: a read under way is cancelled and its
+    // thread joined before any other member goes.
+    ReviewLoad m_load;
 };

@@ -3,7 +3,7 @@
 #include "reviewreader.h"
 #include "samplestore.h"
 
-// Fills the chart's point store from the reader, on the reader's thread.
+// Fills a point store from the reader, on the thread that reads.
 class StoreSink : public ReviewSink
 {
 public:

@@ -6,8 +6,11 @@
 #include "reviewwindow.h"
 #include "samplestore.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,28 +63,35 @@ private slots:
     void exportsTheSpanInTheSourceForm();
     void printsToPdf();
     void reloadTakesWhatWasAdded();
+    void reloadOfAFileThatHadOnlyItsHeader();
     void commandLineStatsAndPicture();
+    void cancelThenReloadReadsEachRecordOnce();
+    void closingMidReadIsClean();
 
 private:
     QTemporaryDir m_dir;
+    QString m_hour; // an hour at 80/s with one spike
 };
+
+// An hour at 80/s (288000 records, about 260 a pixel column of the whole
+// view) with one record of Canal 4 far above the others. A day behaves the
+// same (the bench reads one); an hour keeps the tests short.
+constexpr qint64 HourRecords = 3600 * 80, HourSpike = 123457;
 
 void TestReviewWindow::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Polish));
     SetActiveLanguage(2);
+    m_hour = m_dir.filePath(QStringLiteral("hour.csv"));
+    QVERIFY(writeDayRecording(m_hour, HourRecords, HourSpike));
 }
 
-// An hour at 80/s (288000 records, about 260 a pixel column of the whole
-// view) with one record of Canal 4 far above the others: the whole-file
-// view must show it in the column its time falls in. A day behaves the
-// same (the bench reads one); an hour keeps the test short.
+// The whole-file view of the hour shows the spike in the column its time
+// falls in.
 void TestReviewWindow::oneRecordSpikeShowsInItsPixelColumn()
 {
-    const QString path = m_dir.filePath(QStringLiteral("hour.csv"));
-    constexpr qint64 Records = 3600 * 80, Spike = 123457;
-    QVERIFY(writeDayRecording(path, Records, Spike));
-    std::unique_ptr<ReviewWindow> window = opened(path);
+    constexpr qint64 Records = HourRecords, Spike = HourSpike;
+    std::unique_ptr<ReviewWindow> window = opened(m_hour);
     QVERIFY(window);
     QCOMPARE(window->info().records, Records);
     ReviewPlot *plot = window->plot();
@@ -208,6 +218,33 @@ void TestReviewWindow::reloadTakesWhatWasAdded()
     QCOMPARE(window->plot()->samples().value(4, 3), 4.0f);
 }
 
+// A recording that had no record yet when opened: the reload that brings
+// the first ones shows them as a window opened on them would.
+void TestReviewWindow::reloadOfAFileThatHadOnlyItsHeader()
+{
+    const QString path = m_dir.filePath(QStringLiteral("started.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Date;Time;Sum;\r\n");
+    file.flush();
+    std::unique_ptr<ReviewWindow> window = opened(path);
+    QVERIFY(window);
+    QCOMPARE(window->info().records, 0);
+    file.write("7-3-2024;9:0:0:0;1;\r\n7-3-2024;9:0:0:100;2;\r\n");
+    file.close();
+    QSignalSpy done(window.get(), &ReviewWindow::readingFinished);
+    window->reload();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(window->info().records, 2);
+    std::unique_ptr<ReviewWindow> fresh = opened(path);
+    QVERIFY(fresh);
+    const ReviewPlot *plot = window->plot();
+    QCOMPARE(plot->xAxis->label(), fresh->plot()->xAxis->label());
+    QCOMPARE(plot->xAxis->range(), fresh->plot()->xAxis->range());
+    for (int k = 0; k < ChartLineCount; ++k)
+        QCOMPARE(plot->isLineVisible(k), fresh->plot()->isLineVisible(k));
+}
+
 void TestReviewWindow::commandLineStatsAndPicture()
 {
     const QString path = m_dir.filePath(QStringLiteral("cli.csv"));
@@ -242,6 +279,77 @@ void TestReviewWindow::commandLineStatsAndPicture()
                    QStringLiteral("--size"), QStringLiteral("big")});
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 2);
+}
+
+// A cancel keeps what was read and shows it; Reload goes on from there, so
+// the two reads together hold every record once, at its own time.
+void TestReviewWindow::cancelThenReloadReadsEachRecordOnce()
+{
+    auto window = std::make_unique<ReviewWindow>(m_hour);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    QSignalSpy done(window.get(), &ReviewWindow::readingFinished);
+    QVERIFY(window->isReading());
+    // Cancelled at the first progress: after a chunk, before the end.
+    const auto *bar = window->findChild<QProgressBar *>(QStringLiteral("Progress_Review"));
+    QVERIFY(bar);
+    const QMetaObject::Connection cancelling =
+        connect(bar, &QProgressBar::valueChanged, window.get(), &ReviewWindow::cancelReading);
+    QVERIFY(done.wait(60000));
+    disconnect(cancelling);
+    QVERIFY(!window->isReading());
+    const ReviewInfo cut = window->info();
+    QVERIFY(cut.records > 0);
+    QCOMPARE(window->plot()->samples().size(), cut.samples);
+    const auto *status = window->findChild<QLabel *>(QStringLiteral("Label_ReviewStatus"));
+    QVERIFY(status);
+    // Unless the worker read the whole file before this thread saw its
+    // first progress, the cancel cut it short.
+    if (cut.bytesRead < cut.fileSize) {
+        QVERIFY2(status->text().startsWith(QLatin1String("Reading cancelled")),
+                 qPrintable(status->text()));
+        QVERIFY2(!status->text().contains(QLatin1String("not whole")), qPrintable(status->text()));
+    }
+
+    window->reload();
+    QVERIFY(window->isReading());
+    QVERIFY(done.wait(60000));
+    QCOMPARE(window->info().records, HourRecords);
+    QCOMPARE(window->info().bytesRead, window->info().fileSize);
+    const SampleStore &samples = window->plot()->samples();
+    QCOMPARE(samples.size(), HourRecords);
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const double x = double(i * 25 / 2) / 1000; // the file's milliseconds
+        if (std::abs(samples.x(i) - x) > 1e-6)
+            QFAIL(qPrintable(
+                QStringLiteral("sample %1 at %2 s, not %3 s").arg(i).arg(samples.x(i)).arg(x)));
+    }
+    QVERIFY(samples.value(3, HourSpike) > 5000);
+    QVERIFY2(!status->text().contains(QLatin1String("cancelled")), qPrintable(status->text()));
+}
+
+// Closing the window mid-read cancels the read and joins the worker before
+// the window's members go; so does deleting it while a wake-up from the
+// worker may still be queued. The sanitizer builds check what this cannot.
+void TestReviewWindow::closingMidReadIsClean()
+{
+    auto *window = new ReviewWindow(m_hour); // deletes itself when closed
+    const QPointer<ReviewWindow> alive(window);
+    QSignalSpy closing(window, &ReviewWindow::closing);
+    window->show();
+    QVERIFY(window->isReading());
+    window->close();
+    QTRY_VERIFY(alive.isNull());
+    QCOMPARE(closing.count(), 1);
+
+    auto second = std::make_unique<ReviewWindow>(m_hour);
+    second->setAttribute(Qt::WA_DeleteOnClose, false);
+    const auto *bar = second->findChild<QProgressBar *>(QStringLiteral("Progress_Review"));
+    QVERIFY(bar);
+    QSignalSpy progressed(bar, &QProgressBar::valueChanged);
+    QSignalSpy secondFinished(second.get(), &ReviewWindow::readingFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(progressed.count() > 0 || secondFinished.count() > 0, 60000);
+    second.reset();
+    QCoreApplication::processEvents(); // nothing the worker queued reaches the gone window
 }
 
 QTEST_MAIN(TestReviewWindow)
