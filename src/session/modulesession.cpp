@@ -2,6 +2,8 @@
 
 #include "protocolcodes.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace
@@ -30,6 +32,11 @@ std::unique_ptr<ModuleSession> makeModuleSession(HidBackend &backend, const Modu
     std::unique_ptr<ModuleSession> session(new ModuleSession(backend));
     if (!choice.wanted.isEmpty())
         session->chooseModule(choice);
+    // The event loop has ended: no report may reach a window or a mode that
+    // is torn down next. Without an application, the destructor does it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, session.get(),
+                         &ModuleSession::shutDown);
     return session;
 }
 
