@@ -1,6 +1,7 @@
 #include "headlessruns.h"
 
 #include "headlessrecorder.h"
+#include "sessionpresenter.h"
 #include "valueformat.h"
 
 #include <QCommandLineParser>
@@ -162,7 +163,7 @@ QString HeadlessRuns::progressText() const
         break;
     }
     QString text = QStringLiteral("%1; %2; %3 runs so far")
-                       .arg(m_recorder.connectionText(), state)
+                       .arg(SessionPresenter::plainConnectionText(m_recorder.module()), state)
                        .arg(m_session.tally().count());
     if (const std::optional<RunResult> &last = m_session.lastResult()) {
         const int decimals = m_session.output().decimals;
