@@ -154,15 +154,23 @@ bool startedWithPollsHeld(ModuleSession &session)
     return session.isConnected();
 }
 
+// The simulated module and a session over it, made as the program makes
+// them; the bench feeds frames to the session's protocol itself.
+struct BenchModule {
+    std::unique_ptr<SimulatedBackend> backend = SimulatedBackend::withModule();
+    std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
+    DeviceProtocol &protocol = SessionInternals::protocol(*session);
+};
+
 // The program's windows, the Measurements page and the big display shown
 // offscreen, connected to the simulated module; frames go through the report
 // handler as the read thread hands them over, and each tick is followed by
 // the paint it causes.
 void benchDisplayTick()
 {
-    std::unique_ptr<SimulatedBackend> backend = SimulatedBackend::withModule();
-    std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
-    DeviceProtocol &protocol = SessionInternals::protocol(*session);
+    BenchModule module;
+    ModuleSession *session = module.session.get();
+    DeviceProtocol &protocol = module.protocol;
     if (!startedWithPollsHeld(*session)) {
         row("display tick: the simulated module did not connect", "-", "");
         return;
@@ -194,7 +202,6 @@ void benchDisplayTick()
             QApplication::processEvents();
         },
         "< 50000 (a tick)");
-    session->shutDown();
 }
 
 // One record per frame at the fastest rate, all columns, into a real file;
@@ -294,9 +301,9 @@ std::vector<QByteArray> chartFrames()
 // pixel column of the hour spans a range: harder than a steady load.
 void benchChart()
 {
-    std::unique_ptr<SimulatedBackend> backend = SimulatedBackend::withModule();
-    std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
-    DeviceProtocol &protocol = SessionInternals::protocol(*session);
+    BenchModule module;
+    ModuleSession *session = module.session.get();
+    DeviceProtocol &protocol = module.protocol;
     if (!startedWithPollsHeld(*session)) {
         row("chart: the simulated module did not connect", "-", "");
         return;
@@ -375,7 +382,6 @@ void benchChart()
         number("%.2f", double(chart->samples().allocatedBytes()) / points), "bytes");
     row("chart heap growth per point", number("%.2f", double(heapAfter - heapBefore) / points),
         "bytes");
-    session->shutDown();
 }
 
 // A day at 80/s kept, five lines: a replot of the 1 h window at its end and
@@ -553,7 +559,6 @@ int firstPaintChild(int argc, char *argv[])
         windows.form1.show();
         QTimer::singleShot(30000, qApp, &QCoreApplication::quit);
         Application::exec();
-        session->shutDown();
     }
     std::printf("%lld %lld\n", atMain, atPaint);
     return atPaint != 0 ? 0 : 1;
@@ -597,9 +602,9 @@ int chartHourChild(int argc, char *argv[])
     Application app(argc, argv);
     Application::setQuitOnLastWindowClosed(false);
     registerWindowsFonts();
-    std::unique_ptr<SimulatedBackend> backend = SimulatedBackend::withModule();
-    std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
-    DeviceProtocol &protocol = SessionInternals::protocol(*session);
+    BenchModule module;
+    ModuleSession *session = module.session.get();
+    DeviceProtocol &protocol = module.protocol;
     QTemporaryDir dir;
     ProgramWindows windows(*session, dir.filePath(QStringLiteral("config.ini")));
     windows.form1.show();
@@ -630,7 +635,6 @@ int chartHourChild(int argc, char *argv[])
     QApplication::processEvents();
     std::printf("%lld %lld %lld %lld\n", startedPeak, qint64(statusBytes("VmHWM")),
                 qint64(statusBytes("VmRSS")), qint64(page->plot()->sampleCount()));
-    session->shutDown();
     return 0;
 }
 

@@ -1,14 +1,15 @@
-// The report handler of a connected link. An input holds one or more device
-// reports split by Separator; each is the report ID byte, then the payload,
-// of any length and code. Reports of one input are handled in turn, so one
-// sees the poll state the one before left.
+// The report handler of a connected module session, as the program builds
+// it: the protocol's handling and the session's own on top. An input holds
+// one or more device reports split by Separator; each is the report ID
+// byte, then the payload, of any length and code. Reports of one input are
+// handled in turn, so one sees the poll state the one before left.
 #include "fuzzcheck.h"
 
 #include "deviceinforeport.h"
-#include "devicelink.h"
-#include "deviceprotocol.h"
 #include "livevalues.h"
+#include "modulesession.h"
 #include "protocolcodes.h"
+#include "sessioninternals.h"
 #include "simulatedbackend.h"
 #include "simulatedmodule.h"
 
@@ -26,8 +27,9 @@ namespace
 struct Rig {
     SimulatedBackend backend;
     std::shared_ptr<SimulatedModule> module = std::make_shared<SimulatedModule>();
-    std::unique_ptr<DeviceLink> link;
-    std::unique_ptr<DeviceProtocol> protocol;
+    std::unique_ptr<ModuleSession> session;
+    DeviceLink *link = nullptr;         // the session's
+    DeviceProtocol *protocol = nullptr; // the session's, fed the reports
 
     int identified = 0;
     int acknowledgements = 0;
@@ -73,20 +75,27 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // loop runs here to hand them over.
     rig->module->setSilent(true);
     rig->backend.add(rig->module);
-    rig->link = std::make_unique<DeviceLink>(&rig->backend);
-    rig->protocol = std::make_unique<DeviceProtocol>(rig->link.get());
-    DeviceProtocol *protocol = rig->protocol.get();
+    rig->session = makeModuleSession(rig->backend);
+    ModuleSession *session = rig->session.get();
+    rig->link = &SessionInternals::link(*session);
+    rig->protocol = &SessionInternals::protocol(*session);
+    DeviceProtocol *protocol = rig->protocol;
     // Polls would pile up unanswered; each input's commands are what it sends.
-    protocol->holdPolling(true);
-    QObject::connect(protocol, &DeviceProtocol::identified,
+    session->holdPolling(true);
+    // What front ends see, through the session.
+    QObject::connect(session, &ModuleSession::identified,
                      [](const DeviceInfoReport &) { ++rig->identified; });
+    QObject::connect(session, &ModuleSession::sensorSettings,
+                     [](const TensSettings &) { ++rig->sensorSettings; });
+    QObject::connect(session, &ModuleSession::ioSettings,
+                     [](const OtherSettings &) { ++rig->ioSettings; });
+    QObject::connect(session, &ModuleSession::frame, [](const LiveValues &values) {
+        ++rig->frames;
+        FUZZ_CHECK(sameLiveValues(values, rig->protocol->liveValues()));
+    });
+    // The exchange itself, which the session keeps inside.
     QObject::connect(protocol, &DeviceProtocol::acknowledged,
                      [](quint8) { ++rig->acknowledgements; });
-    QObject::connect(protocol, &DeviceProtocol::sensorSettingsReceived,
-                     [](const TensSettings &) { ++rig->sensorSettings; });
-    QObject::connect(protocol, &DeviceProtocol::ioSettingsReceived,
-                     [](const OtherSettings &) { ++rig->ioSettings; });
-    QObject::connect(protocol, &DeviceProtocol::frameStored, [] { ++rig->frames; });
     QObject::connect(protocol, &DeviceProtocol::sensorSettingsWritten,
                      [] { ++rig->sensorWritten; });
     QCoreApplication::processEvents(); // the controller's first listing finds the module
@@ -148,6 +157,20 @@ void handleOne(quint8 reportId, const QByteArray &payload)
     FUZZ_CHECK(r.ioSettings == (code == Code::ReadIoSettings ? 1 : 0));
     FUZZ_CHECK(r.acknowledgements <= 1);
     FUZZ_CHECK(r.sensorWritten == (code == Code::WriteSensorSettings ? 1 : 0));
+
+    // The session took what it keeps of the report, and its display
+    // settings stay ones every view can show.
+    const ModuleSession &session = *r.session;
+    if (code == Code::DeviceInfo)
+        FUZZ_CHECK(session.isIdentified());
+    if (code == Code::ReadSensorSettings)
+        FUZZ_CHECK(session.reportedSensorSettings().has_value());
+    if (code == Code::ReadIoSettings)
+        FUZZ_CHECK(session.reportedIoSettings().has_value());
+    const DisplayState &display = session.display();
+    FUZZ_CHECK(display.ActiveInputs >= 0 && display.ActiveInputs < 4);
+    FUZZ_CHECK(display.AnalogFullScale == 0.0f || display.AnalogFullScale == 10.0f ||
+               display.AnalogFullScale == 20.0f);
 }
 
 } // namespace

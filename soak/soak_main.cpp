@@ -481,7 +481,6 @@ void Soak::end()
 int Soak::finish()
 {
     checkSettingsFile(windowState(), "close");
-    m_session->shutDown();
     const qint64 chartPoints = m_chart->plot()->sampleCount();
     const qint64 chartBytes = m_chart->plot()->samples().allocatedBytes();
     const size_t heap = heapInUse();

@@ -32,10 +32,11 @@ struct SimRig {
     QString identity;
     QString hint; // ConnectionStatus's tooltip
 
-    // Creates the session; the forced first device change runs from the event loop.
-    void start()
+    // Creates the session driving `choice` (--device is `{device, true}`);
+    // the forced first device change runs from the event loop.
+    void start(const ModuleChoice &choice = {})
     {
-        session = makeModuleSession(backend);
+        session = makeModuleSession(backend, choice);
         link = &SessionInternals::link(*session);
         protocol = &SessionInternals::protocol(*session);
         presenter = std::make_unique<SessionPresenter>(*session);

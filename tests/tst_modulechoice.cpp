@@ -161,8 +161,7 @@ void TestModuleChoice::deviceNamedByItsIdentification()
     right->setIdentification("right");
     rig.backend.add(left);
     rig.backend.add(right);
-    rig.start();
-    rig.session->chooseModule({"right", true}); // as --device does, before the first search
+    rig.start({"right", true}); // as --device does, before the first search
     QVERIFY(rig.waitForStartUp(*right));
     QVERIFY(drives(rig, "sim:right"));
     QTRY_COMPARE(rig.identity, QString::fromUtf8("Połączono z KLV57 ver.: 1.10 right"));
@@ -272,8 +271,7 @@ void TestModuleChoice::silentOrVanishingModuleDoesNotHoldTheChoiceUp()
     wanted->setIdentification("wanted");
     for (const auto &module : {silent, vanishing, wanted})
         rig.backend.add(module);
-    rig.start();
-    rig.session->chooseModule({"wanted", true});
+    rig.start({"wanted", true});
     QTRY_VERIFY(vanishing->withheldAnswers() > 0);
     rig.backend.unplug("sim:vanishing");
     QVERIFY(rig.waitForStartUp(*wanted)); // after the silent one's deadline

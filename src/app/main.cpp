@@ -71,20 +71,16 @@ int main(int argc, char *argv[])
         // 3. The module session. Its link posts the first device change,
         //    handled once the event loop runs, after every window exists.
         std::unique_ptr<HidBackend> backend = makeHidBackend(backendOptions);
-        std::unique_ptr<ModuleSession> session = makeModuleSession(*backend);
-        // --device before the remembered choice: the window takes it as given.
-        const QString device = commandLine.parser.value(commandLine.headless.device);
-        if (!device.isEmpty())
-            session->chooseModule({device, true});
+        //    --device before the remembered choice: the window takes it as
+        //    given. The session stops polling and its read threads when the
+        //    event loop ends, before the windows are torn down.
+        std::unique_ptr<ModuleSession> session = makeModuleSession(
+            *backend, {commandLine.parser.value(commandLine.headless.device), true});
 
         // 4. The five windows, in their order, wired to each other.
         ProgramWindows windows(*session, settingsFilePath());
 
-        // 5. Stop polling and the read threads before windows are torn down,
-        //    so no report is handed to a window that is going away.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { session->shutDown(); });
-
-        // 6. Shutdown, logout and Ctrl+C end the program within two seconds
+        // 5. Shutdown, logout and Ctrl+C end the program within two seconds
         //    whatever is open: config.ini written and the recording file
         //    closed, failures on standard error, no box anybody must answer;
         //    exit status 1 when config.ini could not be written. A close
@@ -99,7 +95,7 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(code); // not quit(): that asks the windows, which may refuse
         });
 
-        // 7. Run; each damaged translation file is told once, in the
+        // 6. Run; each damaged translation file is told once, in the
         //    chosen language.
         windows.form1.show();
         applyBenchScene(windows);

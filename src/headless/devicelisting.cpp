@@ -6,6 +6,7 @@
 #include "modulechoice.h"
 #include "modulelock.h"
 #include "nodepermissions.h"
+#include "sessionpresenter.h"
 #include "udevrule.h"
 #include "valueformat.h"
 
@@ -109,15 +110,6 @@ std::optional<DeviceInfoReport> askWithin(std::unique_ptr<HidHandle> handle, boo
 
 } // namespace
 
-QString holderText(qint64 pid, const QString &program)
-{
-    if (pid <= 0)
-        return QStringLiteral("another program");
-    if (program.isEmpty())
-        return QStringLiteral("PID %1").arg(pid);
-    return QStringLiteral("PID %1 (%2)").arg(pid).arg(program);
-}
-
 ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &device,
                           bool *abandoned)
 {
@@ -163,7 +155,8 @@ ListingStatus listDevices(HidBackend &backend, QTextStream &out, const QString &
                        info.serialNumber.isEmpty() ? QStringLiteral("(none)") : info.serialNumber);
         if (holder) {
             writeField(out, QStringLiteral("read/write"),
-                       QStringLiteral("in use by ") + holderText(holder->pid, holder->program));
+                       QStringLiteral("in use by ") +
+                           SessionPresenter::plainHolderText(holder->pid, holder->program));
             continue;
         }
         writeField(out, QStringLiteral("read/write"), yesNo(opens));

@@ -13,9 +13,6 @@ enum class ListingStatus {
     ModuleInUse = 3,       // none usable, and another program holds one
 };
 
-// "PID 1234 (klv57-pc)", as the window-less modes name a module's holder.
-QString holderText(qint64 pid, const QString &program);
-
 // Lists every HID device the backend enumerates: its node, product string
 // and USB ids, whether it is the module (DeviceLink's rule), and whether it
 // opens for reading and writing (opened and released at once). A module

@@ -1,7 +1,5 @@
 #include "headlessrecorder.h"
 
-#include "devicelisting.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,9 +20,7 @@ QString HeadlessRecorder::appendProblem(const QString &path)
 
 HeadlessRecorder::HeadlessRecorder(HidBackend &backend, const RecordingChoices &choices,
                                    const QString &device, QObject *parent)
-    : QObject(parent), m_choices(choices),
-      m_module(makeModuleSession(backend,
-                                 device.isEmpty() ? ModuleChoice{} : ModuleChoice{device, true}))
+    : QObject(parent), m_choices(choices), m_module(makeModuleSession(backend, {device, true}))
 {
     connect(m_module.get(), &ModuleSession::frame, this,
             [this](const LiveValues &values) { m_session.frameStored(m_choices, values); });
@@ -32,11 +28,6 @@ HeadlessRecorder::HeadlessRecorder(HidBackend &backend, const RecordingChoices &
     connect(&m_session, &RecordingSession::fileReopened, this, &HeadlessRecorder::fileReopened);
     connect(m_module.get(), &ModuleSession::accessProblemChanged, this,
             &HeadlessRecorder::accessProblemChanged);
-}
-
-HeadlessRecorder::~HeadlessRecorder()
-{
-    m_module->shutDown();
 }
 
 bool HeadlessRecorder::start()
@@ -68,25 +59,4 @@ void HeadlessRecorder::onFailed(const QString &errorString)
     if (m_goOnWithoutFile)
         m_session.goOnWithoutFile();
     emit failed(errorString);
-}
-
-QString HeadlessRecorder::inUseText(const HidOpenProblem &problem)
-{
-    return QStringLiteral("the module at %1 is in use by %2")
-        .arg(problem.node, holderText(problem.holderPid, problem.holderProgram));
-}
-
-QString HeadlessRecorder::connectionText() const
-{
-    if (const ListedModule *module = m_module->drivenModule(); module && isConnected())
-        return QStringLiteral("module at %1 connected").arg(module->info.path);
-    const HidOpenProblem &problem = accessProblem();
-    if (problem.kind == HidOpenProblem::Kind::NoPermission)
-        return QStringLiteral("no permission to open the module at %1 (see --list)")
-            .arg(problem.node);
-    if (problem.kind == HidOpenProblem::Kind::InUse)
-        return inUseText(problem);
-    const QString wanted = m_module->choice().wanted;
-    return wanted.isEmpty() ? QStringLiteral("waiting for the module")
-                            : QStringLiteral("waiting for the module %1").arg(wanted);
 }

@@ -20,7 +20,6 @@ public:
     // the first module no other program holds.
     HeadlessRecorder(HidBackend &backend, const RecordingChoices &choices,
                      const QString &device = {}, QObject *parent = nullptr);
-    ~HeadlessRecorder() override; // polling and the read threads stop first
 
     // Finds out whether the file opens for appending, then switches
     // recording on (the device search runs once the event loop does). False
@@ -34,10 +33,6 @@ public:
     const RecordingChoices &choices() const { return m_choices; }
     bool isConnected() const { return m_module->isConnected(); }
     const HidOpenProblem &accessProblem() const { return m_module->accessProblem(); }
-    // The module's state for the progress line: connected, waiting, or why not.
-    QString connectionText() const;
-    // "the module at <node> is in use by PID <n> (<program>)".
-    static QString inUseText(const HidOpenProblem &problem);
     // Why `path` does not open for appending, told before any frame; empty
     // when it does. A file that was not there is not left behind.
     static QString appendProblem(const QString &path);
@@ -69,8 +64,9 @@ private:
     void onFailed(const QString &errorString);
 
     RecordingChoices m_choices;
-    std::unique_ptr<ModuleSession> m_module;
     RecordingSession m_session;
+    // Destroyed first: polling and the read threads stop before the rest goes.
+    std::unique_ptr<ModuleSession> m_module;
     QString m_error;
     bool m_goOnWithoutFile = false;
     bool m_fileFailed = false;

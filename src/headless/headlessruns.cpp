@@ -3,6 +3,7 @@
 #include "headlessrecorder.h"
 #include "recordline.h"
 #include "runframe.h"
+#include "sessionpresenter.h"
 #include "valueformat.h"
 
 #include <QCommandLineParser>
@@ -159,7 +160,7 @@ QString HeadlessRuns::progressText() const
         break;
     }
     QString text = QStringLiteral("%1; %2; %3 runs so far")
-                       .arg(m_recorder.connectionText(), state)
+                       .arg(SessionPresenter::plainConnectionText(m_recorder.module()), state)
                        .arg(m_session.tally().count());
     if (const std::optional<RunResult> &last = m_session.lastResult()) {
         const int decimals = m_session.output().decimals;

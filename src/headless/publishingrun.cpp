@@ -1,38 +1,24 @@
 #include "publishingrun.h"
 
 #include "endguard.h"
-#include "headlessrecorder.h"
+#include "headlessrun.h"
 #include "recordpublisher.h"
 #include "runresultmessage.h"
-#include "terminationsignals.h"
+#include "sessionpresenter.h"
 
-#include <QEventLoop>
 #include <QTextStream>
-#include <QTimer>
-
-namespace
-{
-
-constexpr int ProgressIntervalMs = 1000;
-
-} // namespace
 
 int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
                         const PublishOptions &publish, QTextStream &messages,
                         bool messagesOnTerminal)
 {
     const bool toFile = !record.choices.path.isEmpty();
-    HeadlessRecorder recorder(backend, record.choices, record.device);
+    HeadlessRun run(backend, record, messages, messagesOnTerminal);
+    HeadlessRecorder &recorder = run.recorder();
+    HeadlessRuns *runs = run.runs();
     recorder.setGoingOnWithoutFile(true);
-    // Test runs publish their results in place of every record.
-    std::unique_ptr<HeadlessRuns> runs;
-    if (record.runs)
-        runs = std::make_unique<HeadlessRuns>(recorder, *record.runs);
-    if (runs ? !runs->start() : !recorder.start()) {
-        messages << "klv57-pc: cannot record to "
-                 << (runs ? runs->errorString() : recorder.errorString()) << Qt::endl;
+    if (!run.start())
         return int(RecordingStatus::FileFailed);
-    }
     RecordPublisher publisher(publish);
     const QString problem = publisher.start();
     if (!problem.isEmpty()) {
@@ -50,6 +36,7 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
                      : QStringLiteral("until Ctrl+C"))
              << Qt::endl;
 
+    // Test runs publish their results in place of every record.
     if (runs) {
         messages << runs->startText() << Qt::endl;
         QObject::connect(
@@ -71,29 +58,13 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     QObject::connect(&recorder.module(), &ModuleSession::connectionChanged, &publisher,
                      moduleStatus);
 
-    QEventLoop loop;
-    auto progressText = [&] {
-        QString text = runs ? runs->progressText() : recorder.connectionText();
+    run.setProgressText([&] {
+        QString text =
+            runs ? runs->progressText() : SessionPresenter::plainConnectionText(recorder.module());
         if (toFile && !runs)
             text += QStringLiteral("; %1 records in the file").arg(recorder.recordsWritten());
         return text + QStringLiteral("; ") + publisher.progressText();
-    };
-    auto showProgress = [&](bool last) {
-        if (messagesOnTerminal)
-            messages << '\r' << progressText() << "\x1b[K" << (last ? "\n" : "");
-        else
-            messages << progressText() << '\n';
-        messages.flush();
-    };
-    auto say = [&](const QString &text) {
-        if (messagesOnTerminal)
-            messages << "\r\x1b[K";
-        messages << "klv57-pc: " << text << Qt::endl;
-    };
-    QTimer progress;
-    progress.setInterval(ProgressIntervalMs);
-    QObject::connect(&progress, &QTimer::timeout, [&] { showProgress(false); });
-    progress.start();
+    });
 
     // The file and the broker are separate fates: a file that cannot be
     // written stops the file and the records still go to the broker; a
@@ -103,7 +74,6 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     QString failureText;
     QString fileStopped;
     QString queueStopped;
-    bool ending = false;
     auto statusSoFar = [&] {
         if (failure != 0)
             return failure;
@@ -115,13 +85,9 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     };
     // From a signal or the duration's end: the acknowledgements' wait, then
     // at most a short teardown, whatever a stalled module write holds up.
-    auto end = [&] {
-        ending = true;
-        EndGuard::setStatus(statusSoFar());
-        EndGuard::endWithin(PublishFinishWait + RecordEndDeadline);
-        loop.exit(0);
-    };
-    QObject::connect(&publisher, &RecordPublisher::notice, say);
+    auto end = [&] { run.end(statusSoFar(), PublishFinishWait + RecordEndDeadline); };
+    QObject::connect(&publisher, &RecordPublisher::notice,
+                     [&](const QString &text) { run.say(text); });
     bool publisherFailed = false;
     QObject::connect(&publisher, &RecordPublisher::fatal, [&](const QString &text) {
         publisherFailed = true;
@@ -134,25 +100,22 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     QObject::connect(&publisher, &RecordPublisher::queueStopped, [&](const QString &text) {
         queueStopped = text;
         if (toFile && fileStopped.isEmpty()) {
-            say(text + QStringLiteral("; recording to the file goes on"));
+            run.say(text + QStringLiteral("; recording to the file goes on"));
             return;
         }
         end();
     });
-    // Two programs polling one module would each get the other's answers.
-    QObject::connect(&recorder, &HeadlessRecorder::accessProblemChanged, [&] {
-        if (recorder.isConnected() || recorder.accessProblem().kind != HidOpenProblem::Kind::InUse)
-            return;
+    QObject::connect(&run, &HeadlessRun::moduleInUse, [&] {
         if (failure == 0) {
             failure = int(RecordingStatus::ModuleInUse);
             failureText = QStringLiteral("not publishing: %1; end that program first.")
-                              .arg(HeadlessRecorder::inUseText(recorder.accessProblem()));
+                              .arg(SessionPresenter::plainInUseText(recorder.accessProblem()));
         }
         end();
     });
     // Test runs that cannot write stop, as a file does; what they made was published.
     if (runs)
-        QObject::connect(runs.get(), &HeadlessRuns::failed, [&] {
+        QObject::connect(runs, &HeadlessRuns::failed, [&] {
             if (fileStopped.isEmpty())
                 fileStopped = QStringLiteral("test runs stopped: %1").arg(runs->errorString());
             end();
@@ -160,14 +123,13 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     QObject::connect(&recorder, &HeadlessRecorder::failed, [&] {
         fileStopped = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
         if (queueStopped.isEmpty()) {
-            say(fileStopped + QStringLiteral("; publishing goes on"));
+            run.say(fileStopped + QStringLiteral("; publishing goes on"));
             return;
         }
         end();
     });
-    TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::received, [&] {
-        if (!ending) {
+    QObject::connect(&run, &HeadlessRun::stopAsked, [&](bool again) {
+        if (!again) {
             end();
             return;
         }
@@ -175,15 +137,8 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
         publisher.stopWaiting();
         EndGuard::endWithin(TeardownDeadline);
     });
-    QTimer duration;
-    duration.setSingleShot(true);
-    QObject::connect(&duration, &QTimer::timeout, end);
-    if (record.duration)
-        duration.start(*record.duration);
 
-    loop.exec();
-    ending = true;
-    progress.stop();
+    run.exec();
     const bool fileWasOn = fileStopped.isEmpty();
     if (!recorder.finish() && fileWasOn && toFile)
         fileStopped = QStringLiteral("recording stopped: %1").arg(recorder.errorString());
@@ -192,13 +147,13 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
         fileStopped = QStringLiteral("test runs stopped: %1").arg(runs->errorString());
     if (!publisherFailed)
         publisher.finish(PublishFinishWait);
-    showProgress(true);
+    run.showLastProgress();
     if (failure != 0)
-        say(failureText);
+        run.say(failureText);
     if (!fileStopped.isEmpty())
-        say(fileStopped);
+        run.say(fileStopped);
     if (!queueStopped.isEmpty())
-        say(queueStopped);
+        run.say(queueStopped);
     if (runs)
         messages << "Recorded " << runs->runs() << " test run(s) to " << record.choices.path
                  << Qt::endl;
@@ -222,8 +177,5 @@ int publishUntilStopped(HidBackend &backend, const RecordOptions &record,
     // Records the queue lost are a failure of the run, as one it could not write.
     if (statusSoFar() == 0 && publisher.lostCount() > 0)
         failure = PublishingFailed;
-    failure = statusSoFar();
-    EndGuard::setStatus(failure);
-    EndGuard::endWithin(TeardownDeadline);
-    return failure;
+    return HeadlessRun::leave(statusSoFar());
 }

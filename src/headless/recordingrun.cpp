@@ -1,24 +1,19 @@
 #include "recordingrun.h"
 
-#include "endguard.h"
-#include "headlessrecorder.h"
-#include "terminationsignals.h"
+#include "headlessrun.h"
+#include "sessionpresenter.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
-#include <QTimer>
 
 namespace
 {
 
-constexpr int ProgressIntervalMs = 1000;
-
 QString progressText(const HeadlessRecorder &recorder)
 {
     return QStringLiteral("%1; %2 records, %3 bytes on disk")
-        .arg(recorder.connectionText())
+        .arg(SessionPresenter::plainConnectionText(recorder.module()))
         .arg(recorder.recordsWritten())
         .arg(QFileInfo(recorder.choices().path).size());
 }
@@ -38,16 +33,11 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
                                    QTextStream &messages, bool messagesOnTerminal)
 {
     const RecordingChoices &choices = options.choices;
-    HeadlessRecorder recorder(backend, choices, options.device);
-    // Test runs take the recorder's module and file choices, not its records.
-    std::unique_ptr<HeadlessRuns> runs;
-    if (options.runs)
-        runs = std::make_unique<HeadlessRuns>(recorder, *options.runs);
-    if (runs ? !runs->start() : !recorder.start()) {
-        messages << "klv57-pc: cannot record to "
-                 << (runs ? runs->errorString() : recorder.errorString()) << Qt::endl;
+    HeadlessRun run(backend, options, messages, messagesOnTerminal);
+    HeadlessRecorder &recorder = run.recorder();
+    HeadlessRuns *runs = run.runs();
+    if (!run.start())
         return RecordingStatus::FileFailed;
-    }
     if (runs)
         messages << runs->startText() << Qt::endl;
     else
@@ -60,59 +50,29 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
                          : QStringLiteral("until Ctrl+C"))
                  << Qt::endl;
 
-    QEventLoop loop;
-    auto showProgress = [&](bool last) {
-        const QString text = runs ? runs->progressText() : progressText(recorder);
-        if (messagesOnTerminal)
-            messages << '\r' << text << "\x1b[K" << (last ? "\n" : "");
-        else
-            messages << text << '\n';
-        messages.flush();
-    };
-    QTimer progress;
-    progress.setInterval(ProgressIntervalMs);
-    QObject::connect(&progress, &QTimer::timeout, [&] { showProgress(false); });
-    QObject::connect(&recorder, &HeadlessRecorder::fileReopened,
-                     [&](const QString &path, qint64 recordsLost) {
-                         messages << (messagesOnTerminal ? "\r\x1b[K" : "") << "klv57-pc: " << path
-                                  << " was deleted or replaced while recording (" << recordsLost
-                                  << " records went with it); recording goes on in a new file "
-                                     "there"
-                                  << Qt::endl;
-                     });
-    progress.start();
+    run.setProgressText([&] { return runs ? runs->progressText() : progressText(recorder); });
+    QObject::connect(
+        &recorder, &HeadlessRecorder::fileReopened, [&](const QString &path, qint64 recordsLost) {
+            run.say(path + QStringLiteral(" was deleted or replaced while recording (%1 "
+                                          "records went with it); recording goes on in a "
+                                          "new file there")
+                               .arg(recordsLost));
+        });
 
     // From a signal or the duration's end, the program ends within
     // RecordEndDeadline, whatever a stalled module write holds up.
-    auto end = [&](RecordingStatus status) {
-        EndGuard::setStatus(int(status));
-        EndGuard::endWithin(RecordEndDeadline);
-        loop.exit(int(status));
-    };
-    TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::received,
-                     [&] { end(RecordingStatus::Ended); });
-    QTimer duration;
-    duration.setSingleShot(true);
-    QObject::connect(&duration, &QTimer::timeout, [&] { end(RecordingStatus::Ended); });
-    if (options.duration)
-        duration.start(*options.duration);
+    auto end = [&](RecordingStatus status) { run.end(int(status), RecordEndDeadline); };
+    QObject::connect(&run, &HeadlessRun::stopAsked, [&] { end(RecordingStatus::Ended); });
     QObject::connect(&recorder, &HeadlessRecorder::failed,
                      [&] { end(RecordingStatus::FileFailed); });
     if (runs)
-        QObject::connect(runs.get(), &HeadlessRuns::failed,
-                         [&] { end(RecordingStatus::FileFailed); });
-    // Two programs polling one module would each get the other's answers.
-    QObject::connect(&recorder, &HeadlessRecorder::accessProblemChanged, [&] {
-        if (!recorder.isConnected() && recorder.accessProblem().kind == HidOpenProblem::Kind::InUse)
-            end(RecordingStatus::ModuleInUse);
-    });
+        QObject::connect(runs, &HeadlessRuns::failed, [&] { end(RecordingStatus::FileFailed); });
+    QObject::connect(&run, &HeadlessRun::moduleInUse, [&] { end(RecordingStatus::ModuleInUse); });
 
-    auto status = RecordingStatus(loop.exec());
-    progress.stop();
+    auto status = RecordingStatus(run.exec());
     if (!recorder.finish() || (runs && !runs->finish()))
         status = RecordingStatus::FileFailed;
-    showProgress(true);
+    run.showLastProgress();
     if (status == RecordingStatus::FileFailed)
         messages << "klv57-pc: recording stopped: "
                  << (runs && !runs->errorString().isEmpty() ? runs->errorString()
@@ -120,7 +80,7 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
                  << Qt::endl;
     else if (status == RecordingStatus::ModuleInUse)
         messages << "klv57-pc: not recording: "
-                 << HeadlessRecorder::inUseText(recorder.accessProblem())
+                 << SessionPresenter::plainInUseText(recorder.accessProblem())
                  << "; end that program first." << Qt::endl;
     else if (runs)
         messages << "Recorded " << runs->runs() << " test run(s) to " << choices.path << Qt::endl;
@@ -130,9 +90,5 @@ RecordingStatus recordUntilStopped(HidBackend &backend, const RecordOptions &opt
     else
         messages << "Recorded " << recorder.recordsWritten() << " records to " << choices.path
                  << Qt::endl;
-    // All is said and the file closed: the module's teardown may not hold
-    // the end up.
-    EndGuard::setStatus(int(status));
-    EndGuard::endWithin(TeardownDeadline);
-    return status;
+    return RecordingStatus(HeadlessRun::leave(int(status)));
 }

@@ -4,6 +4,8 @@
 #include "measuringunit.h"
 #include "protocolcodes.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace
@@ -24,6 +26,11 @@ std::unique_ptr<ModuleSession> makeModuleSession(HidBackend &backend, const Modu
     std::unique_ptr<ModuleSession> session(new ModuleSession(backend));
     if (!choice.wanted.isEmpty())
         session->chooseModule(choice);
+    // The event loop has ended: no report may reach a window or a mode that
+    // is torn down next. Without an application, the destructor does it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, session.get(),
+                         &ModuleSession::shutDown);
     return session;
 }
 

@@ -18,9 +18,11 @@ class HidBackend;
 class ModuleSession;
 
 // The one way to make a session, over any backend (hidapi, the simulated
-// module, a test's), driving the module `choice` names (none: the first
-// one no other program holds). The first search for the module runs from
-// the event loop. Destroying the session shuts it down first.
+// module, a test's), driving the module `choice` names (an empty `wanted`:
+// the first one no other program holds; --device is `{device, true}`). The
+// first search for the module runs from the event loop. The session shuts
+// itself down when the application's event loop ends (aboutToQuit) and when
+// destroyed, before whatever uses it goes: no caller wires that.
 std::unique_ptr<ModuleSession> makeModuleSession(HidBackend &backend,
                                                  const ModuleChoice &choice = {});
 

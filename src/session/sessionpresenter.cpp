@@ -260,3 +260,33 @@ QString SessionPresenter::notAnsweredText(quint8 /*code*/)
 {
     return text(Msg::KLV_CommandNotAnswered);
 }
+
+QString SessionPresenter::plainConnectionText(const ModuleSession &session)
+{
+    if (const ListedModule *module = session.drivenModule(); module && session.isConnected())
+        return QStringLiteral("module at %1 connected").arg(module->info.path);
+    const HidOpenProblem &problem = session.accessProblem();
+    if (problem.kind == HidOpenProblem::Kind::NoPermission)
+        return QStringLiteral("no permission to open the module at %1 (see --list)")
+            .arg(problem.node);
+    if (problem.kind == HidOpenProblem::Kind::InUse)
+        return plainInUseText(problem);
+    const QString wanted = session.choice().wanted;
+    return wanted.isEmpty() ? QStringLiteral("waiting for the module")
+                            : QStringLiteral("waiting for the module %1").arg(wanted);
+}
+
+QString SessionPresenter::plainInUseText(const HidOpenProblem &problem)
+{
+    return QStringLiteral("the module at %1 is in use by %2")
+        .arg(problem.node, plainHolderText(problem.holderPid, problem.holderProgram));
+}
+
+QString SessionPresenter::plainHolderText(qint64 pid, const QString &program)
+{
+    if (pid <= 0)
+        return QStringLiteral("another program");
+    if (program.isEmpty())
+        return QStringLiteral("PID %1").arg(pid);
+    return QStringLiteral("PID %1 (%2)").arg(pid).arg(program);
+}

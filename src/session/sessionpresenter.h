@@ -51,6 +51,16 @@ public:
     // the identification: "SIM-0002 KLV57 simulator 2".
     static QString closedChooserText(const ListedModule &module);
 
+    // The same state in plain English whatever the language, for the
+    // window-less modes (scripts read them).
+    // "module at <node> connected", "waiting for the module [<wanted>]",
+    // no permission, or in use.
+    static QString plainConnectionText(const ModuleSession &session);
+    // "the module at <node> is in use by PID <n> (<program>)".
+    static QString plainInUseText(const HidOpenProblem &problem);
+    // "PID 1234 (klv57-pc)", "PID 1234", or "another program".
+    static QString plainHolderText(qint64 pid, const QString &program);
+
 signals:
     // ConnectionStatus's text and colour.
     void connectionShown(const QString &text, bool active);

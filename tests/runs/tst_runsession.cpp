@@ -147,7 +147,6 @@ void TestRunSession::pulsesBecomeRuns()
     QCOMPARE(runs.tally().count(), 3);
     QCOMPARE(runs.tally().passed(), 1);
     QCOMPARE(runs.tally().failed(), 2);
-    session->shutDown();
 }
 
 // A full disk: the run that does not fit switches the runs off, told once.

@@ -78,6 +78,20 @@ void TestSessionPresenter::texts_data()
         return SessionPresenter::notAnsweredText(Code::TareSum);
     }) << QString::fromUtf8("Moduł nie odpowiedział na polecenie")
                                   << "The module did not answer the command";
+    // The window-less modes' words stay English whatever the language.
+    QTest::newRow("plain holder") << Words([] {
+        return SessionPresenter::plainHolderText(1234, QStringLiteral("klv57-pc"));
+    }) << "PID 1234 (klv57-pc)"
+                                  << "PID 1234 (klv57-pc)";
+    QTest::newRow("plain holder unknown")
+        << Words([] { return SessionPresenter::plainHolderText(0, QString()); })
+        << "another program"
+        << "another program";
+    QTest::newRow("plain in use") << Words([] {
+        return SessionPresenter::plainInUseText(
+            HidOpenProblem::inUse(QStringLiteral("/dev/hidraw3"), 77, QString()));
+    }) << "the module at /dev/hidraw3 is in use by PID 77"
+                                  << "the module at /dev/hidraw3 is in use by PID 77";
 }
 
 void TestSessionPresenter::texts()
