@@ -1,5 +1,6 @@
 # cmake -DCLOSURES=file -DFORBIDDEN="a;b" -P checklinks.cmake
 # Each line of CLOSURES is "library: everything it links, transitively".
+cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${CLOSURES} lines)
 if(NOT lines)
     message(FATAL_ERROR "${CLOSURES}: no libraries listed")
