@@ -17,5 +17,5 @@ public:
 
 private:
     qint64 m_second = std::numeric_limits<qint64>::min(); // UTC, of the offset kept
-    int m_offset = 0;                                      // s ahead of UTC
+    int m_offset = 0;                                     // s ahead of UTC
 };
