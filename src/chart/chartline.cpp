@@ -90,13 +90,18 @@ qint64 ChartLine::columnOf(double x, const Grid &grid) const
 
 QVector<QPointF> ChartLine::linePoints() const
 {
-    QVector<QPointF> out;
     qsizetype begin = 0, end = 0;
     if (!visibleRange(&begin, &end))
-        return out;
+        return {};
     if (const std::optional<Grid> grid = denseGrid(&begin, end))
         return densePoints(begin, end, *grid);
 
+    return sparsePoints(begin, end);
+}
+
+QVector<QPointF> ChartLine::sparsePoints(qsizetype begin, qsizetype end) const
+{
+    QVector<QPointF> out;
     const AxisMap px(mKeyAxis.data());
     const AxisMap py(mValueAxis.data());
     out.reserve(end - begin);
@@ -142,21 +147,102 @@ QVector<QPointF> ChartLine::densePoints(qsizetype from, qsizetype end, const Gri
     return out;
 }
 
+int ChartLine::newestPixel(qsizetype end, const std::optional<Grid> &grid) const
+{
+    const double x = m_samples->x(end - 1);
+    if (grid)
+        return grid->left + int(columnOf(x, *grid) - grid->origin);
+    return int(std::floor(AxisMap(mKeyAxis.data())(x)));
+}
+
+std::optional<QRect> ChartLine::appendedRect() const
+{
+    if (!realVisibility())
+        return QRect();
+    qsizetype begin = 0, end = 0;
+    if (!m_shown.valid || !visibleRange(&begin, &end))
+        return std::nullopt;
+    const std::optional<Grid> grid = denseGrid(&begin, end);
+    const QRect area = mKeyAxis->axisRect()->rect();
+    const Shown &s = m_shown;
+    if (area != s.area || mValueAxis->range() != s.values || mPen != s.pen ||
+        m_samples->generation() != s.generation || grid.has_value() != s.grid.has_value() ||
+        end < s.end || end != m_samples->size())
+        return std::nullopt;
+    if (grid ? !(*grid == *s.grid) : (mKeyAxis->range() != s.keys || begin != s.begin))
+        return std::nullopt;
+    if (end == s.end)
+        return QRect();
+    // The strokes reach a pen's width and a pixel of smoothing beyond their
+    // points; a column's drawing reaches into the next one.
+    const int reach = int(std::ceil(mPen.widthF())) + 2;
+    const int left = s.newestPixel - reach;
+    const int right = newestPixel(end, grid) + reach;
+    // The layer clips a line one pixel above the plot area.
+    return QRect(left, area.top() - 1, right - left + 1, area.height() + 1)
+        .intersected(area.adjusted(0, -1, 0, 0));
+}
+
+void ChartLine::drawClipped(QCPPainter *painter)
+{
+    painter->save();
+    painter->setClipRect(clipRect().translated(0, -1), Qt::IntersectClip);
+    applyDefaultAntialiasingHint(painter);
+    draw(painter);
+    painter->restore();
+}
+
 void ChartLine::draw(QCPPainter *painter)
 {
-    // Exports draw every time: they are rare and want vectors.
-    const bool exporting = painter->modes().testFlag(QCPPainter::pmVectorized) ||
-                           painter->modes().testFlag(QCPPainter::pmNoCaching);
     qsizetype begin = 0, end = 0;
+    // Exports draw every time: they are rare and want vectors.
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) ||
+        painter->modes().testFlag(QCPPainter::pmNoCaching)) {
+        if (visibleRange(&begin, &end)) {
+            applyDefaultAntialiasingHint(painter);
+            drawPoints(painter, linePoints(), true);
+        }
+        return;
+    }
+    m_shown.valid = false;
     if (!visibleRange(&begin, &end))
         return;
     applyDefaultAntialiasingHint(painter);
-    const std::optional<Grid> grid = exporting ? std::nullopt : denseGrid(&begin, end);
+    const std::optional<Grid> grid = denseGrid(&begin, end);
+    m_shown = {true,
+               mKeyAxis->axisRect()->rect(),
+               mKeyAxis->range(),
+               mValueAxis->range(),
+               grid,
+               mPen,
+               m_samples->generation(),
+               begin,
+               end,
+               newestPixel(end, grid)};
     if (grid) {
         drawPicture(painter, begin, end, *grid);
         return;
     }
-    drawPoints(painter, linePoints(), exporting);
+    // A replot of appended samples clips to the columns they changed.
+    if (painter->hasClipping())
+        clipRange(painter->clipBoundingRect(), &begin, &end);
+    drawPoints(painter, sparsePoints(begin, end), false);
+}
+
+// Only the samples whose strokes reach into the clip, and one beyond each
+// side, so that the segments crossing its edges are drawn whole.
+void ChartLine::clipRange(const QRectF &clip, qsizetype *begin, qsizetype *end) const
+{
+    const QCPAxis *keyAxis = mKeyAxis.data();
+    const double reach = std::ceil(mPen.widthF()) + 2;
+    double from = keyAxis->pixelToCoord(clip.left() - reach);
+    double to = keyAxis->pixelToCoord(clip.right() + reach);
+    if (from > to)
+        std::swap(from, to);
+    const qsizetype first = m_samples->lowerBound(from, *begin, *end);
+    const qsizetype last = m_samples->upperBound(to);
+    *begin = std::max(*begin, first - 1);
+    *end = std::min(*end, last + 1);
 }
 
 // The kept picture brought up to date, then put on the plot. When the
@@ -179,8 +265,12 @@ void ChartLine::drawPicture(QCPPainter *painter, qsizetype begin, qsizetype end,
     if (update) {
         const int firstPixel = grid.left + int(m_pictureLastColumn - grid.origin);
         const QRect cleared(firstPixel, area.top(), area.right() + 1 - firstPixel, area.height());
+        // Right of what the newest column's strokes reached it is empty already.
+        const int reach = int(std::ceil(mPen.widthF())) + 2;
         picture.setCompositionMode(QPainter::CompositionMode_Source);
-        picture.fillRect(cleared, Qt::transparent);
+        picture.fillRect(
+            cleared.intersected(QRect(firstPixel, area.top(), reach + 1, area.height())),
+            Qt::transparent);
         picture.setCompositionMode(QPainter::CompositionMode_SourceOver);
         picture.setClipRect(cleared);
         from = std::max(

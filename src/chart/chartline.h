@@ -22,7 +22,19 @@ public:
     // so that a window sliding by less than a column draws the same picture.
     QVector<QPointF> linePoints() const;
     // Drops the kept picture; the next replot draws the line afresh.
-    void forgetPicture() { m_picture = QImage(); }
+    void forgetPicture()
+    {
+        m_picture = QImage();
+        m_shown.valid = false;
+    }
+    // Where the plot changes when samples were only appended since the line
+    // was last drawn on screen: from its newest column (or point) then to
+    // the newest now, the plot area's height; empty when hidden or nothing
+    // was appended. None when a replot would draw the line otherwise than by
+    // adding to it (other ranges, area, pen, grid or samples).
+    std::optional<QRect> appendedRect() const;
+    // Draws the line as its layer does, within the painter's clip.
+    void drawClipped(QCPPainter *painter);
 
     double selectTest(const QPointF &pos, bool onlySelectable,
                       QVariant *details = nullptr) const override;
@@ -48,9 +60,14 @@ private:
     // The grid when the window is denser than the pixel columns; moves
     // `begin` back to the start of its column.
     std::optional<Grid> denseGrid(qsizetype *begin, qsizetype end) const;
+    // Points of the samples [begin, end), one each.
+    QVector<QPointF> sparsePoints(qsizetype begin, qsizetype end) const;
+    void clipRange(const QRectF &clip, qsizetype *begin, qsizetype *end) const;
     // Points of the samples [from, end), a span per pixel column.
     QVector<QPointF> densePoints(qsizetype from, qsizetype end, const Grid &grid) const;
     qint64 columnOf(double x, const Grid &grid) const;
+    // The pixel column of the newest of the samples [begin, end).
+    int newestPixel(qsizetype end, const std::optional<Grid> &grid) const;
     void drawPoints(QCPPainter *painter, const QVector<QPointF> &points, bool exporting) const;
     void drawPicture(QCPPainter *painter, qsizetype begin, qsizetype end, const Grid &grid);
 
@@ -69,4 +86,18 @@ private:
     } m_pictureKey;
     qsizetype m_pictureEnd = 0;     // samples drawn into it
     qint64 m_pictureLastColumn = 0; // the newest column drawn
+
+    // What the last on-screen draw showed, for appendedRect().
+    struct Shown {
+        bool valid = false;
+        QRect area;
+        QCPRange keys; // sparse windows only: a dense one's picture follows its grid
+        QCPRange values;
+        std::optional<Grid> grid;
+        QPen pen;
+        quint64 generation = 0;
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        int newestPixel = 0;
+    } m_shown;
 };

@@ -83,7 +83,7 @@ std::unique_ptr<QDialog> ChartPage::printerSetupDialog(QPrinter &printer, QWidge
 ChartPage::ChartPage(const ModuleSession &session, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::ChartPage>()), m_session(session),
       m_printerSetup(showPrinterSetup), m_printDialog(showPrintDialog), m_hasPrinter(anyPrinter),
-      m_sampleTimer(InitialInterval, [this] { postTick(); })
+      m_sampleTimer(InitialInterval, [this] { sampleTick(); })
 {
     ui->setupUi(this);
 
@@ -226,22 +226,6 @@ void ChartPage::setWindowItem(int item)
     resetChart();
 }
 
-void ChartPage::postTick()
-{
-    // One waiting tick is enough: a GUI thread held up for a while gets one
-    // sample afterwards, not a burst of equal ones.
-    if (m_tickPosted.exchange(true))
-        return;
-    // By name: nothing of ours crosses Qt's queue unseen by the thread sanitizer.
-    QMetaObject::invokeMethod(this, "runPostedTick", Qt::QueuedConnection);
-}
-
-void ChartPage::runPostedTick()
-{
-    m_tickPosted = false;
-    sampleTick();
-}
-
 void ChartPage::sampleTick()
 {
     ChartPlot *chart = ui->Chart1;
@@ -357,7 +341,10 @@ void ChartPage::replotIfShown()
     if (!isVisible() || !m_replotDecision.isDue(ui->Chart1->view()))
         return; // showEvent() starts the timer again
     m_sinceReplot.start();
-    ui->Chart1->replot(QCustomPlot::rpQueuedRefresh);
+    if (m_replotDecision.onlySamplesAdded(ui->Chart1->view()))
+        ui->Chart1->replotAppended();
+    else
+        ui->Chart1->replot(QCustomPlot::rpQueuedRefresh);
 }
 
 void ChartPage::showEvent(QShowEvent *event)

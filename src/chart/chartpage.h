@@ -2,14 +2,13 @@
 
 #include "chartpreferences.h"
 #include "chartsampler.h"
-#include "periodictimer.h"
 #include "replotdecision.h"
+#include "samplingtimer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -83,7 +82,7 @@ public:
 
     const ChartState &state() const { return m_sampler.state(); }
     ChartPlot *plot() const;
-    PeriodicTimer &sampleTimer() { return m_sampleTimer; }
+    SamplingTimer &sampleTimer() { return m_sampleTimer; }
     // The printer settings of this run, made on first use.
     QPrinter &printer();
     void setPrinterSetup(PrinterSetup setup) { m_printerSetup = std::move(setup); }
@@ -101,11 +100,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
 
-private slots:
-    void runPostedTick(); // the tick's work, on the GUI thread
-
 private:
-    void postTick(); // timer thread
     void showRunning(bool running);
     void setWindowItem(int item); // the window of this item, and a reset
     void markChanged();           // something visible changed; replot when shown
@@ -128,6 +123,5 @@ private:
     ReplotDecision m_replotDecision;
     int m_replotCount = 0;
 
-    std::atomic<bool> m_tickPosted{false};
-    PeriodicTimer m_sampleTimer; // last: its worker posts to this page
+    SamplingTimer m_sampleTimer;
 };

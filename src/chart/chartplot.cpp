@@ -8,6 +8,8 @@
 #include "translationstore.h"
 #include "valueformat.h"
 
+#include <memory>
+
 namespace
 {
 
@@ -55,12 +57,29 @@ void setUpAxis(QCPAxis *axis, const QString &title)
     axis->setTicker(QSharedPointer<LabelTicker>::create());
 }
 
+// QCPLayer keeps its paint buffer to itself; a member pointer taken
+// through a subclass reads it without a cast.
+struct LayerBuffer : QCPLayer {
+    static QSharedPointer<QCPAbstractPaintBuffer> of(const QCPLayer *layer)
+    {
+        return (layer->*(&LayerBuffer::mPaintBuffer)).toStrongRef();
+    }
+};
+
 } // namespace
 
 ChartPlot::ChartPlot(QWidget *parent) : QCustomPlot(parent)
 {
     setAutoAddPlottableToLegend(false);
     setNoAntialiasingOnDrag(true);
+    // The background brush below fills the whole widget on every paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_plotArea = axisRect();
+    // Below "main", where the review's cursor lines are, in a buffer of
+    // their own: new columns are drawn into it without the rest.
+    addLayer(QStringLiteral("lines"), layer(QStringLiteral("main")), limBelow);
+    m_lineLayer = layer(QStringLiteral("lines"));
+    m_lineLayer->setMode(QCPLayer::lmBuffered);
 
     setBackground(verticalGradient(QColor(0xF4, 0xF4, 0xF4), QColor(0xD6, 0xDA, 0xE0)));
     axisRect()->setBackground(verticalGradient(Qt::white, QColor(0xE4, 0xEA, 0xF2)));
@@ -74,6 +93,7 @@ ChartPlot::ChartPlot(QWidget *parent) : QCustomPlot(parent)
     const QStringList titles = lineTitles(ActiveLanguage());
     for (int k = 0; k < ChartLineCount; ++k) {
         auto *line = new ChartLine(xAxis, yAxis, &m_samples, k);
+        line->setLayer(m_lineLayer);
         line->setObjectName(QStringLiteral("Series%1").arg(k + 1));
         line->setName(titles[k]);
         line->setPen(QPen(fromTColor(LineColours[k]), LineWidth));
@@ -207,7 +227,41 @@ AxisRange ChartPlot::valueRange() const
 
 ChartView ChartPlot::view() const
 {
-    return {timeRange(), valueRange(), axisRect()->width(), axisRect()->height(), lineVisibility()};
+    return {timeRange(), valueRange(), m_plotArea->width(), m_plotArea->height(), lineVisibility()};
+}
+
+void ChartPlot::replotAppended()
+{
+    const QSharedPointer<QCPAbstractPaintBuffer> buffer = LayerBuffer::of(m_lineLayer);
+    QRect changed;
+    bool whole =
+        !buffer || hasInvalidatedPaintBuffers() || m_lineLayer->children().size() != ChartLineCount;
+    for (const ChartLine *line : m_lines) {
+        if (whole)
+            break;
+        const std::optional<QRect> rect = line->appendedRect();
+        whole = !rect;
+        if (rect)
+            changed |= *rect;
+    }
+    if (whole) {
+        replot(rpQueuedRefresh);
+        return;
+    }
+    if (!changed.isEmpty()) {
+        const std::unique_ptr<QCPPainter> painter(buffer->startPainting());
+        painter->setClipRect(changed);
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(changed, Qt::transparent);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (ChartLine *line : m_lines)
+            if (line->realVisibility())
+                line->drawClipped(painter.get());
+        painter->end();
+        buffer->donePainting();
+        update(changed);
+    }
+    emit afterReplot();
 }
 
 void ChartPlot::undoZoom()

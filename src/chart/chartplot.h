@@ -55,6 +55,12 @@ public:
     void undoZoom();
     // What a replot would show besides the points.
     ChartView view() const;
+    // After samples were only appended (nothing else changed since the last
+    // replot but a time axis slid by less than a pixel column): the lines
+    // add their new columns to the kept picture of the plot, and only that
+    // rectangle of the widget is painted again. Where the lines cannot tell
+    // such a rectangle, a whole replot. Emits afterReplot either way.
+    void replotAppended();
 
 signals:
     // The user ticked or cleared a line's box in the legend.
@@ -70,6 +76,8 @@ private:
     void toggleLine(QCPAbstractLegendItem *item);
 
     SampleStore m_samples;
+    QCPAxisRect *m_plotArea = nullptr; // the one axis rect, found once
+    QCPLayer *m_lineLayer = nullptr;   // the lines alone, in a paint buffer of their own
     std::array<ChartLine *, ChartLineCount> m_lines{};
     std::array<LegendCheckItem *, ChartLineCount> m_legendItems{};
     QCPRange m_homeTime{0, 1};

@@ -30,6 +30,7 @@ void ReplotDecision::sampleAdded(double x, const std::array<double, ChartLineCou
     const double width = columnWidth(view);
     if (!(width > 0)) {
         m_changed = true;
+        m_marked = true;
         m_inColumn = false;
         return;
     }
@@ -66,31 +67,41 @@ void ReplotDecision::sampleAdded(double x, const std::array<double, ChartLineCou
 void ReplotDecision::markChanged()
 {
     m_changed = true;
+    m_marked = true;
     m_inColumn = false;
 }
 
 bool ReplotDecision::isDue(const ChartView &view) const
 {
-    if (m_changed || !m_everDrawn)
-        return true;
+    return m_changed || !m_everDrawn || !sameView(view);
+}
+
+bool ReplotDecision::onlySamplesAdded(const ChartView &view) const
+{
+    return m_everDrawn && !m_marked && sameView(view);
+}
+
+bool ReplotDecision::sameView(const ChartView &view) const
+{
     const ChartView &d = m_drawn;
     if (!(view.value == d.value) || view.width != d.width || view.height != d.height ||
         view.shown != d.shown)
-        return true;
+        return false;
     // A sliding window keeps its length up to rounding and moves its start.
     const double length = view.time.upper - view.time.lower;
     const double drawnLength = d.time.upper - d.time.lower;
     if (std::abs(length - drawnLength) > 1e-9 * std::max(std::abs(length), 1.0))
-        return true;
+        return false;
     const double width = columnWidth(view);
     if (!(width > 0))
-        return true;
-    return columnOf(view.time.lower, width) != columnOf(d.time.lower, width);
+        return false;
+    return columnOf(view.time.lower, width) == columnOf(d.time.lower, width);
 }
 
 void ReplotDecision::drawn(const ChartView &view)
 {
     m_changed = false;
+    m_marked = false;
     m_everDrawn = true;
     m_drawn = view;
 }

@@ -31,6 +31,9 @@ public:
     // Something visible changed that the view does not tell.
     void markChanged();
     bool isDue(const ChartView &view) const;
+    // Samples were the only change since the last replot: the view is the
+    // one drawn, but for a time axis slid by less than a pixel column.
+    bool onlySamplesAdded(const ChartView &view) const;
     // The chart was drawn showing `view`.
     void drawn(const ChartView &view);
 
@@ -38,8 +41,11 @@ private:
     static double columnWidth(const ChartView &view);
     static qint64 columnOf(double x, double width);
     static bool otherRow(float value, float old, const ChartView &view);
+    // The view shows what `m_drawn` did, up to a time axis slid by less than a column.
+    bool sameView(const ChartView &view) const;
 
     bool m_changed = true;
+    bool m_marked = true; // a change other than samples
     bool m_everDrawn = false;
     ChartView m_drawn;
     // The newest sample's column and what it holds so far.

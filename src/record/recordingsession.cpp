@@ -57,7 +57,7 @@ void RecordingSession::frameStored(const RecordingChoices &choices, const LiveVa
     m_step.setRateItem(choices.rateItem);
     if (!m_step.frameArrived())
         return;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = m_clock.now();
     if (!m_withoutFile &&
         !m_file.appendRecord(choices.path, choices.columns, values, now, choices.decimals)) {
         fail();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displaystate.h"
+#include "recordclock.h"
 #include "recordfile.h"
 #include "recordline.h"
 
@@ -83,6 +84,7 @@ private:
     void tellNotice();
 
     RecordingStep m_step;
+    RecordClock m_clock;
     RecordFile m_file;
     QTimer m_flushTimer; // lines reach the disk within a second without frames too
     qint64 m_recordsMade = 0;

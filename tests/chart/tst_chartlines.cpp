@@ -3,7 +3,9 @@
 #include "chartplot.h"
 #include "samplestore.h"
 
+#include <QPaintEvent>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -26,6 +28,22 @@ template <typename F> void fill(SampleStore &store, qsizetype count, F f)
         store.append(double(i), values(f(i)));
 }
 
+// The region of each paint event the widget gets.
+class PaintSpy : public QObject
+{
+public:
+    explicit PaintSpy(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
 } // namespace
 
 class TestChartLines : public QObject
@@ -44,6 +62,8 @@ private slots:
     void denseSamplesDrawnPerColumn();
     void gapsBreakTheLine();
     void keptPictureMatchesAFreshOne();
+    void appendedSamplesRepaintTheirColumns_data();
+    void appendedSamplesRepaintTheirColumns();
 };
 
 void TestChartLines::acrossBlocks()
@@ -324,6 +344,100 @@ void TestChartLines::keptPictureMatchesAFreshOne()
         plot.setTimeRange({x - 100, x});
         compare("sliding");
     }
+}
+
+void TestChartLines::appendedSamplesRepaintTheirColumns_data()
+{
+    QTest::addColumn<double>("step");   // s between samples
+    QTest::addColumn<double>("window"); // s
+    QTest::addColumn<int>("first");     // samples before the rounds
+    QTest::addColumn<bool>("sliding");
+
+    QTest::newRow("a point per sample, filling") << 0.5 << 1000.0 << 200 << false;
+    QTest::newRow("a span per column, filling") << 0.0125 << 100.0 << 4000 << false;
+    QTest::newRow("a span per column, sliding") << 0.0125 << 100.0 << 9000 << true;
+}
+
+// After samples were only appended, a replot draws their columns into the
+// plot's kept picture and repaints just those: the chart then looks
+// exactly as when drawn afresh, a replot without new samples paints
+// nothing, and a window that slid a whole column is replotted whole.
+void TestChartLines::appendedSamplesRepaintTheirColumns()
+{
+    QFETCH(double, step);
+    QFETCH(double, window);
+    QFETCH(int, first);
+    QFETCH(bool, sliding);
+
+    ChartPlot plot;
+    plot.resize(652, 348);
+    for (int k = 0; k < 5; ++k)
+        plot.setLineVisible(k, true);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+    QRandomGenerator random(33);
+    double x = 0;
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, x += step) {
+            std::array<double, 5> v{};
+            for (double &y : v)
+                y = random.bounded(100.0) + (random.bounded(500) == 0 ? 400 : 0);
+            if (random.bounded(300) == 0)
+                v[0] = NaN;
+            plot.appendSample(x, v);
+        }
+        if (sliding)
+            plot.setTimeRange({x - window, x});
+    };
+    auto column = [&] { // where the window's first whole pixel column starts
+        const double width = window / plot.axisRect()->width();
+        return qint64(std::ceil(plot.timeRange().lower / width));
+    };
+    if (sliding) {
+        // Its ticks stay where the last whole replot put them until the
+        // window slides a column; the lines are compared.
+        plot.xAxis->setTicks(false);
+        plot.xAxis->setTickLabels(false);
+        plot.xAxis->grid()->setVisible(false);
+    }
+    plot.setValueRange({-10, 600});
+    plot.setTimeRange({0, window});
+    add(first);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    PaintSpy paints(&plot);
+    const QRect area = plot.axisRect()->rect();
+    int partial = 0;
+    for (int round = 0; round < 40; ++round) {
+        const qint64 before = column();
+        add(1 + random.bounded(sliding ? 4 : 12));
+        paints.regions.clear();
+        const int replotsBefore = int(replots.size());
+        plot.replotAppended();
+        QCOMPARE(replots.size(), replotsBefore + 1);
+        QTRY_VERIFY(!paints.regions.isEmpty());
+        const QRect painted = paints.regions.constFirst().boundingRect();
+        if (column() == before) {
+            QVERIFY2(area.contains(painted.adjusted(0, 1, 0, 0)),
+                     qPrintable(QString::number(round)));
+            QVERIFY2(painted.width() < 40, qPrintable(QString::number(painted.width())));
+            ++partial;
+        } else {
+            QCOMPARE(painted, plot.rect());
+        }
+        const QImage kept = plot.grab().toImage();
+        for (int k = 0; k < 5; ++k)
+            plot.line(k)->forgetPicture();
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        QVERIFY2(plot.grab().toImage() == kept, qPrintable(QString::number(round)));
+
+        // Nothing new: nothing painted.
+        paints.regions.clear();
+        plot.replotAppended();
+        QCoreApplication::processEvents();
+        QVERIFY(paints.regions.isEmpty());
+    }
+    QVERIFY(partial > 0);
 }
 
 QTEST_MAIN(TestChartLines)

@@ -623,7 +623,7 @@ void TestChartPage::emptyChartChangesWindowWithoutAsking()
     QCOMPARE(m_page->preferences().TimeSize, 6);
 }
 
-// The timer's own thread drives the ticks; their work runs here.
+// The sampling timer drives the ticks.
 void TestChartPage::timerThreadSamples()
 {
     connectModule();

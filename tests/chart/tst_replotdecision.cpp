@@ -48,38 +48,42 @@ void TestReplotDecision::decision_data()
     QTest::addColumn<double>("second"); // hidden line
     QTest::addColumn<ChartView>("view");
     QTest::addColumn<bool>("due");
+    // Samples the only change: a replot may add their columns to what is shown.
+    QTest::addColumn<bool>("samplesOnly");
 
     // Drawn: samples at 10.02 (0, 0) and 10.03 (10, 5) in the column [10.0, 10.1).
     const ChartView same = minute();
-    QTest::newRow("same column, inside its extremes") << 10.05 << 5.0 << 2.0 << same << false;
-    QTest::newRow("same column, on an extreme") << 10.05 << 10.0 << 2.0 << same << false;
-    QTest::newRow("same column, new highest") << 10.05 << 10.5 << 2.0 << same << true;
+    QTest::newRow("same column, inside its extremes")
+        << 10.05 << 5.0 << 2.0 << same << false << true;
+    QTest::newRow("same column, on an extreme") << 10.05 << 10.0 << 2.0 << same << false << true;
+    QTest::newRow("same column, new highest") << 10.05 << 10.5 << 2.0 << same << true << true;
     QTest::newRow("same column, new highest in its pixel row")
-        << 10.05 << 10.01 << 2.0 << same << false;
-    QTest::newRow("same column, new lowest") << 10.05 << -0.5 << 2.0 << same << true;
+        << 10.05 << 10.01 << 2.0 << same << false << true;
+    QTest::newRow("same column, new lowest") << 10.05 << -0.5 << 2.0 << same << true << true;
     QTest::newRow("same column, hidden line's new extreme")
-        << 10.05 << 5.0 << 99.0 << same << false;
-    QTest::newRow("same column, a gap") << 10.05 << NaN << 2.0 << same << true;
-    QTest::newRow("new column") << 10.15 << 5.0 << 2.0 << same << true;
+        << 10.05 << 5.0 << 99.0 << same << false << true;
+    QTest::newRow("same column, a gap") << 10.05 << NaN << 2.0 << same << true << true;
+    QTest::newRow("new column") << 10.15 << 5.0 << 2.0 << same << true << true;
 
     ChartView slid = minute();
     slid.time = {0.05, 60.05};
-    QTest::newRow("time axis slid under a column") << 10.05 << 5.0 << 2.0 << slid << false;
+    QTest::newRow("time axis slid under a column") << 10.05 << 5.0 << 2.0 << slid << false << true;
     slid.time = {0.15, 60.15};
-    QTest::newRow("time axis slid a column") << 10.05 << 5.0 << 2.0 << slid << true;
+    QTest::newRow("time axis slid a column") << 10.05 << 5.0 << 2.0 << slid << true << false;
     ChartView longer = minute();
     longer.time = {0, 60.01};
-    QTest::newRow("longer window") << 10.05 << 5.0 << 2.0 << longer << true;
+    QTest::newRow("longer window") << 10.05 << 5.0 << 2.0 << longer << true << false;
     ChartView values = minute();
     values.value = {-1, 12};
-    QTest::newRow("value axis") << 10.05 << 5.0 << 2.0 << values << true;
+    QTest::newRow("value axis") << 10.05 << 5.0 << 2.0 << values << true << false;
     ChartView size = minute();
     size.height = 300;
-    QTest::newRow("size") << 10.05 << 5.0 << 2.0 << size << true;
+    QTest::newRow("size") << 10.05 << 5.0 << 2.0 << size << true << false;
     ChartView shown = minute();
     shown.shown[1] = true;
-    QTest::newRow("a line shown") << 10.05 << 5.0 << 2.0 << shown << true;
-    QTest::newRow("a line shown, its new extreme") << 10.05 << 5.0 << 99.0 << shown << true;
+    QTest::newRow("a line shown") << 10.05 << 5.0 << 2.0 << shown << true << false;
+    QTest::newRow("a line shown, its new extreme")
+        << 10.05 << 5.0 << 99.0 << shown << true << false;
 }
 
 void TestReplotDecision::decision()
@@ -98,17 +102,21 @@ void TestReplotDecision::decision()
 
     decision.sampleAdded(x, lines(first, second), view);
     QTEST(decision.isDue(view), "due");
+    QTEST(decision.onlySamplesAdded(view), "samplesOnly");
 }
 
 void TestReplotDecision::firstTimeAndMarkedChanges()
 {
     ReplotDecision decision;
     QVERIFY(decision.isDue(minute())); // never drawn
+    QVERIFY(!decision.onlySamplesAdded(minute()));
     decision.drawn(minute());
     QVERIFY(!decision.isDue(minute()));
     decision.markChanged(); // legend texts, points cleared
     QVERIFY(decision.isDue(minute()));
+    QVERIFY(!decision.onlySamplesAdded(minute()));
     decision.drawn(minute());
+    QVERIFY(decision.onlySamplesAdded(minute()));
     decision.sampleAdded(0, lines(1), minute()); // the first column after a reset
     QVERIFY(decision.isDue(minute()));
 
@@ -117,6 +125,7 @@ void TestReplotDecision::firstTimeAndMarkedChanges()
     decision.drawn(unlaid);
     decision.sampleAdded(0.01, lines(1), unlaid);
     QVERIFY(decision.isDue(unlaid));
+    QVERIFY(!decision.onlySamplesAdded(unlaid));
 }
 
 QTEST_MAIN(TestReplotDecision)

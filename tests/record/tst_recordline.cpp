@@ -1,4 +1,5 @@
 // The recorder's line format, frame counting and file name, without a window.
+#include "recordclock.h"
 #include "recordline.h"
 
 #include <QTest>
@@ -50,6 +51,8 @@ private slots:
     void resetStartsAgain();
     void fileName_data();
     void fileName();
+    void clockTellsLocalTime_data();
+    void clockTellsLocalTime();
 };
 
 void TestRecordLine::header_data()
@@ -203,6 +206,37 @@ void TestRecordLine::fileName()
     QFETCH(QString, filter);
     QFETCH(QString, expected);
     QCOMPARE(recordFileNameFor(chosen, filter), expected);
+}
+
+void TestRecordLine::clockTellsLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("an hour ahead, summer time") << QByteArray("Europe/Warsaw");
+    QTest::newRow("three and a half hours behind") << QByteArray("America/St_Johns");
+}
+
+// A record's time is the instant it was made, in the local time of then,
+// as the computer's clock and zone tell it.
+void TestRecordLine::clockTellsLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    RecordClock clock;
+    for (int i = 0; i < 50; ++i) {
+        const QDateTime from = QDateTime::currentDateTime();
+        const QDateTime now = clock.now();
+        const QDateTime to = QDateTime::currentDateTime();
+        QVERIFY(from <= now && now <= to);
+        QCOMPARE(now.offsetFromUtc(), to.offsetFromUtc());
+        QCOMPARE(now.date(), now.toLocalTime().date());
+        QCOMPARE(now.time(), now.toLocalTime().time());
+    }
+    if (before.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
 }
 
 QTEST_GUILESS_MAIN(TestRecordLine)
