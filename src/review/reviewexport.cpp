@@ -2,17 +2,49 @@
 
 #include "reviewline.h"
 #include "reviewreader.h"
-#include "safefilewrite.h"
+#include "wholefile.h"
 
 #include <QFile>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 
 namespace ReviewExport
 {
 
 namespace
 {
+
+// Written whole or not at all. `produce` gives the text piece by piece
+// until it returns false; it may set `*error` to stop with a reason of its
+// own. On failure the file and the reason.
+std::optional<QString> writeWhole(const QString &fileName,
+                                  const std::function<bool(QByteArray *, QString *)> &produce)
+{
+    WholeFile file(fileName);
+    auto failed = [&](const QString &why) -> std::optional<QString> {
+        file.cancel();
+        return QStringLiteral("%1: %2").arg(fileName, why);
+    };
+    if (!file.open())
+        return failed(file.errorString());
+    QByteArray piece;
+    QString error;
+    while (true) {
+        piece.clear();
+        const bool more = produce(&piece, &error);
+        if (!error.isEmpty())
+            return failed(error);
+        if (!piece.isEmpty() && !file.write(piece))
+            return failed(file.errorString());
+        if (!more)
+            break;
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return std::nullopt;
+}
 
 // The ordinals of the records in [from, to]; breaks are no records.
 class SpanSink : public ReviewSink
@@ -66,7 +98,7 @@ std::optional<QString> writeCsv(const QString &source, double from, double to,
     QByteArray headerText;
     bool headerWritten = false;
     qint64 record = 0;
-    return SafeFileWrite::write(target, [&](QByteArray *piece, QString *error) {
+    return writeWhole(target, [&](QByteArray *piece, QString *error) {
         if (cancel && cancel->load()) {
             *error = QStringLiteral("cancelled");
             return false;
